@@ -1,0 +1,51 @@
+// The one process-wide object that holds the engine's state.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include <boost/thread/mutex.hpp>
+
+#include "engine/layer_entry.h"
+
+namespace PnJson {
+class Document;
+}
+
+namespace lumenpyx {
+
+class ExperimentManager {
+  public:
+    // The manager, built on first use; null when it could not be allocated (a later call
+    // tries again). Safe to call from any number of threads at once.
+    static ExperimentManager* Instance();
+
+    // Runs the refresh cycle once per process; always answers 1.
+    std::int32_t Start(const char16_t* dataDirectory);
+    // The id of the layer's drawn strategy, or 0. A null id stands for the empty id.
+    std::int32_t QueryStrategy(const char16_t* layerId);
+
+    // The refresh cycle; Refresh takes lock, the others run with it held.
+    void Refresh();
+    bool LoadRecord();
+    bool UpdateFromConfig();
+    bool SaveRecord();
+    bool ReadDataFile(std::int32_t index, PnJson::Document& document);
+
+    // The merge; REQUIRES: lock held.
+    void MergeConfiguration(const LayerTable& configuration);
+    void MergeLayer(const LayerEntry& configured, std::int64_t now);
+    void DrawStrategy(LayerEntry& layer);
+    void PurgeStale(std::int64_t now);
+
+    LayerTable layers;
+    std::atomic<std::int32_t> started{0};
+    boost::mutex lock;
+    std::u16string dataDir;
+};
+
+// The id of the first strategy whose hit is set, or 0.
+std::int32_t FirstHitStrategy(const LayerEntry& layer);
+
+}  // namespace lumenpyx

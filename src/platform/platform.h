@@ -1,0 +1,274 @@
+// The operating-system services the component uses, on UTF-16 strings.
+//
+// One abstract interface with one backend per operating system (win32/, posix/), chosen by the
+// build. Nothing outside src/platform/ includes a system header. Tests install a double of this
+// interface with ScopedPlatform; the product always runs on SystemPlatform().
+//
+// Every operation may be called from any thread unless it says otherwise. No operation throws
+// for an expected failure; allocation failures propagate as std::bad_alloc.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumenpyx::platform {
+
+// Calendar fields in the layout of the Win32 SYSTEMTIME record.
+struct CalendarFields {
+    std::uint16_t year = 0;
+    std::uint16_t month = 0;  // 1 to 12
+    std::uint16_t dayOfWeek = 0;
+    std::uint16_t day = 0;  // 1 to 31
+    std::uint16_t hour = 0;
+    std::uint16_t minute = 0;
+    std::uint16_t second = 0;
+    std::uint16_t milliseconds = 0;
+};
+
+// A broken-down time in the layout of the C runtime's struct tm.
+struct BrokenDownTime {
+    int second = 0;
+    int minute = 0;
+    int hour = 0;
+    int dayOfMonth = 1;
+    int month = 0;  // 0 to 11
+    int year = 0;   // years since 1900
+    int dayOfWeek = 0;
+    int dayOfYear = 0;
+    int daylightSaving = 0;
+};
+
+struct FileAttributes {
+    bool directory = false;
+    bool readOnly = false;
+};
+
+// What a directory search (FindFirstFileW) tells of one entry.
+struct FoundFile {
+    std::uint64_t size = 0;
+    bool directory = false;
+    // The last-write time in UTC; empty when the system could not convert it.
+    std::optional<CalendarFields> lastWriteUtc;
+};
+
+enum class ReadFileStatus {
+    ok,
+    cannotOpen,  // missing, no access, or held open for writing by someone else
+    tooLarge,    // larger than the caller's limit
+    readFailed,  // the read failed or delivered fewer bytes than the size
+};
+
+// Code pages of the multi-byte conversions.
+enum class CodePage : std::uint32_t {
+    ansi = 3,  // the calling thread's ANSI code page (POSIX: Windows-1252, fixed)
+    utf8 = 65001,
+};
+
+enum class RegistryRoot {
+    currentUser,   // HKEY_CURRENT_USER
+    localMachine,  // HKEY_LOCAL_MACHINE
+};
+
+// Access rights, with the values of the Win32 constants.
+namespace registry_access {
+inline constexpr std::uint32_t read = 0x20019;        // KEY_READ
+inline constexpr std::uint32_t write = 0x20006;       // KEY_WRITE
+inline constexpr std::uint32_t wow64View32 = 0x0200;  // KEY_WOW64_32KEY
+}  // namespace registry_access
+
+// Value types, with the values of the Win32 constants.
+namespace registry_type {
+inline constexpr std::uint32_t none = 0;          // REG_NONE
+inline constexpr std::uint32_t string = 1;        // REG_SZ
+inline constexpr std::uint32_t expandString = 2;  // REG_EXPAND_SZ
+inline constexpr std::uint32_t binary = 3;        // REG_BINARY
+inline constexpr std::uint32_t dword = 4;         // REG_DWORD
+inline constexpr std::uint32_t qword = 11;        // REG_QWORD
+}  // namespace registry_type
+
+// An open registry key; 0 is no key.
+using RegistryKey = std::uintptr_t;
+
+enum class RegistryQueryStatus {
+    ok,
+    notFound,  // no value of that name (or the key is not open)
+    moreData,  // the data do not fit the capacity; type and size are still told
+    failed,
+};
+
+struct RegistryValue {
+    std::uint32_t type = registry_type::none;
+    std::uint32_t size = 0;  // bytes of data stored in the registry
+    std::string data;        // the data bytes; filled only when the query answers ok
+};
+
+// A loaded library; null is none.
+using ModuleHandle = void*;
+
+// A file opened for appending text, such as the diagnostics log. Closed when destroyed.
+class AppendFile {
+  public:
+    virtual ~AppendFile() = default;
+    // Appends the bytes at the end of the file; false when not all of them were written.
+    virtual bool Write(std::string_view bytes) = 0;
+    // Hands what was written to the operating system.
+    virtual bool Flush() = 0;
+};
+
+class Platform {
+  public:
+    virtual ~Platform() = default;
+
+    // --- Files. Paths are as the component forms them; POSIX turns every "\" into "/".
+
+    // Opens an existing file for reading (others may read it meanwhile) and reads it whole.
+    // A file larger than sizeLimit answers tooLarge without being read.
+    virtual ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
+                                         std::string& bytes) = 0;
+
+    // Replaces the file's contents with the bytes, atomically: they are written to a temporary
+    // file in the same folder, flushed to disk and renamed over the file. On false the previous
+    // file is whole and no temporary file is left. The folder must exist.
+    virtual bool ReplaceFile(const std::u16string& path, std::string_view bytes) = 0;
+
+    // GetFileAttributesW: empty when nothing exists at the path.
+    virtual std::optional<FileAttributes> QueryAttributes(const std::u16string& path) = 0;
+
+    // FindFirstFileW on the path (no wildcards are used): the entry found, or empty.
+    virtual std::optional<FoundFile> FindFile(const std::u16string& path) = 0;
+
+    // CreateDirectoryW without security attributes: false when it was not created.
+    virtual bool CreateDirectory(const std::u16string& path) = 0;
+
+    // Opens a file for appending, creating it when missing; truncate empties it first.
+    // Null when it cannot be opened (missing folder, read-only, locked).
+    virtual std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path,
+                                                       bool truncate) = 0;
+
+    // --- The process.
+
+    // GetModuleFileNameW of the process's executable into a buffer of 260 UTF-16 units.
+    // Answers the length that call answers: 0 on failure; 260 when the path was cut, and path
+    // then holds its first 259 units; otherwise the path's length.
+    virtual std::uint32_t ExecutablePath(std::u16string& path) = 0;
+
+    // SHGetFolderPathW(CSIDL_APPDATA, SHGFP_TYPE_CURRENT): the current user's roaming
+    // application-data folder, without a final separator. False when the shell has none.
+    // POSIX: $XDG_CONFIG_HOME, else $HOME/.config.
+    virtual bool RoamingAppDataFolder(std::u16string& folder) = 0;
+
+    // --- The registry. POSIX: a .reg file at $LUMENPYX_REGISTRY, default
+    // ~/.config/lumenpyx/registry.reg; names match without regard to ASCII case.
+
+    // RegOpenKeyExW: false when the key is missing or the access is refused.
+    virtual bool OpenRegistryKey(RegistryRoot root, const std::u16string& subKey,
+                                 std::uint32_t access, RegistryKey& key) = 0;
+    // RegCreateKeyExW with no class, REG_OPTION_NON_VOLATILE and default security: opens the
+    // key, creating it (and its parents) when missing. False when refused.
+    virtual bool CreateRegistryKey(RegistryRoot root, const std::u16string& subKey,
+                                   std::uint32_t access, RegistryKey& key) = 0;
+    // RegQueryValueExW with a buffer of capacityBytes bytes.
+    virtual RegistryQueryStatus QueryRegistryValue(RegistryKey key, const std::u16string& name,
+                                                   std::uint32_t capacityBytes,
+                                                   RegistryValue& value) = 0;
+    virtual void CloseRegistryKey(RegistryKey key) = 0;
+
+    // --- Libraries.
+
+    // GetModuleHandleW: the library of this file name already loaded in the process, or null.
+    // No reference is added.
+    virtual ModuleHandle FindLoadedModule(const std::u16string& fileName) = 0;
+    // Loads a library. An absolute path loads exactly that file. A relative path or bare name
+    // is looked for in the application's directory and then the system directories only, never
+    // through the current directory. Null when it cannot be loaded.
+    virtual ModuleHandle LoadModule(const std::u16string& path) = 0;
+    // GetProcAddress: the exported symbol, or null.
+    virtual void* FindSymbol(ModuleHandle module, const char* name) = 0;
+
+    // --- Time and threads.
+
+    // GetLocalTime: the local wall-clock time.
+    virtual CalendarFields LocalTime() = 0;
+    // _time64: seconds since 1970-01-01 00:00:00 UTC.
+    virtual std::int64_t UtcSeconds() = 0;
+    // _mktime64: the fields read as local time (daylightSaving as given; out-of-range fields
+    // roll over). Answers -1 for a moment before 1970-01-01 00:00:00 UTC or after
+    // 3000-12-31 23:59:59 UTC, on every backend.
+    virtual std::int64_t LocalTimeToSeconds(const BrokenDownTime& time) = 0;
+    // GetCurrentThreadId: the operating system's numeric id of the calling thread.
+    virtual std::uint32_t CurrentThreadId() = 0;
+
+    // --- Text conversion.
+
+    // MultiByteToWideChar with flags 0: invalid sequences become U+FFFD. The bytes hold no zero
+    // byte. False when the system refuses the conversion.
+    virtual bool MultiByteToUtf16(CodePage codePage, std::string_view bytes,
+                                  std::u16string& text) = 0;
+    // WideCharToMultiByte to UTF-8 with flags 0: a lone surrogate becomes U+FFFD.
+    virtual bool Utf16ToUtf8(std::u16string_view text, std::string& bytes) = 0;
+};
+
+// The backend of the operating system the component was built for.
+Platform& SystemPlatform();
+
+// The platform the component uses now: SystemPlatform() unless a test installed another.
+Platform& CurrentPlatform();
+
+// Installs a platform for the life of the object (tests only). REQUIRES: no other thread is
+// inside the component while one is installed or removed.
+class ScopedPlatform {
+  public:
+    explicit ScopedPlatform(Platform& platform);
+    ~ScopedPlatform();
+    ScopedPlatform(const ScopedPlatform&) = delete;
+    ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+
+  private:
+    Platform* previous;
+};
+
+// Closes a registry key when the scope ends.
+class ScopedRegistryKey {
+  public:
+    ScopedRegistryKey() = default;
+    ~ScopedRegistryKey() { Close(); }
+    ScopedRegistryKey(const ScopedRegistryKey&) = delete;
+    ScopedRegistryKey& operator=(const ScopedRegistryKey&) = delete;
+
+    RegistryKey& Receive() {
+        Close();
+        return key;
+    }
+    RegistryKey Get() const { return key; }
+    void Close() {
+        if (key != 0) {
+            CurrentPlatform().CloseRegistryKey(key);
+            key = 0;
+        }
+    }
+
+  private:
+    RegistryKey key = 0;
+};
+
+// A process-wide lock that its owner may enter again (a critical section).
+class ReentrantLock {
+  public:
+    ReentrantLock();
+    ~ReentrantLock();
+    ReentrantLock(const ReentrantLock&) = delete;
+    ReentrantLock& operator=(const ReentrantLock&) = delete;
+
+    void Enter();
+    void Leave();
+
+  private:
+    struct Implementation;
+    std::unique_ptr<Implementation> implementation;
+};
+
+}  // namespace lumenpyx::platform
