@@ -57,4 +57,13 @@ function(lumenpyx_tests name)
   target_include_directories(${name}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   add_test(NAME ${name} COMMAND ${name}_tests --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  if(WIN32)
+    # One Wine prefix, one registry: tests that share it take turns.
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine-registry)
+  else()
+    # The registry file and the application-data folder of the tests, never the user's own.
+    set(test_home "${PROJECT_BINARY_DIR}/test-home/${name}")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT
+      "LUMENPYX_REGISTRY=${test_home}/registry.reg;XDG_CONFIG_HOME=${test_home}/config")
+  endif()
 endfunction()
