@@ -1,0 +1,49 @@
+#include "locations/data_locations.h"
+
+#include "diagnostics/diagnostic_log.h"
+#include "engine/experiment_manager.h"
+#include "locations/config_file_choice.h"
+#include "platform/platform.h"
+
+namespace lumenpyx {
+namespace {
+
+constexpr char16_t recordFile[] = u"data\\pyxrecord.json";
+constexpr char16_t configurationFile[] = u"data\\pyxconfig.json";
+
+}  // namespace
+
+std::u16string HostExeDirectory() {
+    std::u16string path;
+    if (platform::CurrentPlatform().ExecutablePath(path) == 0) {
+        return std::u16string();
+    }
+    // A backslash anywhere wins over a later slash.
+    std::size_t separator = path.rfind(u'\\');
+    if (separator == std::u16string::npos) {
+        separator = path.rfind(u'/');
+    }
+    return separator == std::u16string::npos ? std::u16string() : path.substr(0, separator + 1);
+}
+
+void EnsureTrailingSeparator(std::u16string& text) {
+    if (text.empty() || (text.back() != u'\\' && text.back() != u'/')) {
+        text.push_back(u'\\');
+    }
+}
+
+std::u16string DataFilePath(const ExperimentManager& manager, std::int32_t index) {
+    std::u16string path = manager.dataDir;
+    if (index == 0) {
+        path += recordFile;
+    } else if (index == 1) {
+        path += configurationFile;
+        path = ChooseConfigFile(path);
+    }
+    if (logEnabled) {
+        DiagnosticLog::Acquire().Append(u"get json file path : ").Append(path).EndLine();
+    }
+    return path;
+}
+
+}  // namespace lumenpyx
