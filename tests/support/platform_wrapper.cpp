@@ -1,0 +1,98 @@
+#include "support/platform_wrapper.h"
+
+namespace lumenpyx::testing {
+
+using namespace platform;
+
+ReadFileStatus PlatformWrapper::ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
+                                              std::string& bytes) {
+    return target.ReadWholeFile(path, sizeLimit, bytes);
+}
+
+bool PlatformWrapper::ReplaceFile(const std::u16string& path, std::string_view bytes) {
+    return target.ReplaceFile(path, bytes);
+}
+
+std::optional<FileAttributes> PlatformWrapper::QueryAttributes(const std::u16string& path) {
+    return target.QueryAttributes(path);
+}
+
+std::optional<FoundFile> PlatformWrapper::FindFile(const std::u16string& path) {
+    return target.FindFile(path);
+}
+
+bool PlatformWrapper::CreateDirectory(const std::u16string& path) {
+    return target.CreateDirectory(path);
+}
+
+std::unique_ptr<AppendFile> PlatformWrapper::OpenAppendFile(const std::u16string& path,
+                                                            bool truncate) {
+    return target.OpenAppendFile(path, truncate);
+}
+
+std::uint32_t PlatformWrapper::ExecutablePath(std::u16string& path) {
+    return target.ExecutablePath(path);
+}
+
+bool PlatformWrapper::RoamingAppDataFolder(std::u16string& folder) {
+    return target.RoamingAppDataFolder(folder);
+}
+
+bool PlatformWrapper::OpenRegistryKey(RegistryRoot root, const std::u16string& subKey,
+                                      std::uint32_t access, RegistryKey& key) {
+    return target.OpenRegistryKey(root, subKey, access, key);
+}
+
+bool PlatformWrapper::CreateRegistryKey(RegistryRoot root, const std::u16string& subKey,
+                                        std::uint32_t access, RegistryKey& key) {
+    return target.CreateRegistryKey(root, subKey, access, key);
+}
+
+RegistryQueryStatus PlatformWrapper::QueryRegistryValue(RegistryKey key, const std::u16string& name,
+                                                        std::uint32_t capacityBytes,
+                                                        RegistryValue& value) {
+    return target.QueryRegistryValue(key, name, capacityBytes, value);
+}
+
+void PlatformWrapper::CloseRegistryKey(RegistryKey key) {
+    target.CloseRegistryKey(key);
+}
+
+ModuleHandle PlatformWrapper::FindLoadedModule(const std::u16string& fileName) {
+    return target.FindLoadedModule(fileName);
+}
+
+ModuleHandle PlatformWrapper::LoadModule(const std::u16string& path) {
+    return target.LoadModule(path);
+}
+
+void* PlatformWrapper::FindSymbol(ModuleHandle module, const char* name) {
+    return target.FindSymbol(module, name);
+}
+
+CalendarFields PlatformWrapper::LocalTime() {
+    return target.LocalTime();
+}
+
+std::int64_t PlatformWrapper::UtcSeconds() {
+    return target.UtcSeconds();
+}
+
+std::int64_t PlatformWrapper::LocalTimeToSeconds(const BrokenDownTime& time) {
+    return target.LocalTimeToSeconds(time);
+}
+
+std::uint32_t PlatformWrapper::CurrentThreadId() {
+    return target.CurrentThreadId();
+}
+
+bool PlatformWrapper::MultiByteToUtf16(CodePage codePage, std::string_view bytes,
+                                       std::u16string& text) {
+    return target.MultiByteToUtf16(codePage, bytes, text);
+}
+
+bool PlatformWrapper::Utf16ToUtf8(std::u16string_view text, std::string& bytes) {
+    return target.Utf16ToUtf8(text, bytes);
+}
+
+}  // namespace lumenpyx::testing

@@ -1,0 +1,49 @@
+// A platform that forwards every call to a target, so that a test double overrides only the
+// operations it changes.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace lumenpyx::testing {
+
+class PlatformWrapper : public platform::Platform {
+  public:
+    explicit PlatformWrapper(platform::Platform& wrapped) : target(wrapped) {}
+
+    platform::Platform& Target() { return target; }
+
+    platform::ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
+                                           std::string& bytes) override;
+    bool ReplaceFile(const std::u16string& path, std::string_view bytes) override;
+    std::optional<platform::FileAttributes> QueryAttributes(const std::u16string& path) override;
+    std::optional<platform::FoundFile> FindFile(const std::u16string& path) override;
+    bool CreateDirectory(const std::u16string& path) override;
+    std::unique_ptr<platform::AppendFile> OpenAppendFile(const std::u16string& path,
+                                                         bool truncate) override;
+    std::uint32_t ExecutablePath(std::u16string& path) override;
+    bool RoamingAppDataFolder(std::u16string& folder) override;
+    bool OpenRegistryKey(platform::RegistryRoot root, const std::u16string& subKey,
+                         std::uint32_t access, platform::RegistryKey& key) override;
+    bool CreateRegistryKey(platform::RegistryRoot root, const std::u16string& subKey,
+                           std::uint32_t access, platform::RegistryKey& key) override;
+    platform::RegistryQueryStatus QueryRegistryValue(platform::RegistryKey key,
+                                                     const std::u16string& name,
+                                                     std::uint32_t capacityBytes,
+                                                     platform::RegistryValue& value) override;
+    void CloseRegistryKey(platform::RegistryKey key) override;
+    platform::ModuleHandle FindLoadedModule(const std::u16string& fileName) override;
+    platform::ModuleHandle LoadModule(const std::u16string& path) override;
+    void* FindSymbol(platform::ModuleHandle module, const char* name) override;
+    platform::CalendarFields LocalTime() override;
+    std::int64_t UtcSeconds() override;
+    std::int64_t LocalTimeToSeconds(const platform::BrokenDownTime& time) override;
+    std::uint32_t CurrentThreadId() override;
+    bool MultiByteToUtf16(platform::CodePage codePage, std::string_view bytes,
+                          std::u16string& text) override;
+    bool Utf16ToUtf8(std::u16string_view text, std::string& bytes) override;
+
+  private:
+    platform::Platform& target;
+};
+
+}  // namespace lumenpyx::testing
