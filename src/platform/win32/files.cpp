@@ -1,0 +1,200 @@
+#include "platform/win32/files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+#include "platform/win32/wide_string.h"
+
+namespace lumenpyx::platform::win32 {
+namespace {
+
+// Closes a file handle when the scope ends, unless it was released.
+class ScopedFileHandle {
+  public:
+    explicit ScopedFileHandle(HANDLE owned) : handle(owned) {}
+    ~ScopedFileHandle() {
+        if (IsOpen()) {
+            CloseHandle(handle);
+        }
+    }
+    ScopedFileHandle(const ScopedFileHandle&) = delete;
+    ScopedFileHandle& operator=(const ScopedFileHandle&) = delete;
+
+    bool IsOpen() const { return handle != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return handle; }
+    // Closes the handle now and tells whether the system accepted that.
+    bool Close() {
+        HANDLE closing = handle;
+        handle = INVALID_HANDLE_VALUE;
+        return CloseHandle(closing) != 0;
+    }
+
+  private:
+    HANDLE handle;
+};
+
+// WriteFile takes a 32-bit count, so larger data go in pieces; any short piece fails the write.
+bool WriteAll(HANDLE file, std::string_view bytes) {
+    constexpr std::size_t largestPiece = 0x40000000;
+    while (!bytes.empty()) {
+        const DWORD pieceSize = static_cast<DWORD>(std::min(bytes.size(), largestPiece));
+        DWORD written = 0;
+        if (WriteFile(file, bytes.data(), pieceSize, &written, nullptr) == 0 ||
+            written != pieceSize) {
+            return false;
+        }
+        bytes.remove_prefix(pieceSize);
+    }
+    return true;
+}
+
+// A name beside the target that no other writer of this or another process picks at the same
+// moment: the process id tells processes apart, the counter the calls within one process.
+std::u16string TemporaryNameFor(const std::u16string& path, std::uint32_t attempt) {
+    static std::atomic<std::uint32_t> counter{0};
+    const std::uint32_t serial = counter.fetch_add(1, std::memory_order_relaxed);
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%08lx-%08lx-%lx.tmp",
+                  static_cast<unsigned long>(GetCurrentProcessId()),
+                  static_cast<unsigned long>(serial), static_cast<unsigned long>(attempt));
+    std::u16string name = path;
+    for (const char* unit = suffix; *unit != '\0'; ++unit) {
+        name.push_back(static_cast<char16_t>(*unit));
+    }
+    return name;
+}
+
+// Creates a new temporary file beside the target; an invalid handle when none could be made.
+HANDLE CreateTemporaryFile(const std::u16string& path, std::u16string& temporaryPath) {
+    constexpr std::uint32_t attempts = 64;
+    for (std::uint32_t attempt = 0; attempt < attempts; ++attempt) {
+        temporaryPath = TemporaryNameFor(path, attempt);
+        HANDLE file = CreateFileW(WideText(temporaryPath), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            return file;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            break;
+        }
+    }
+    temporaryPath.clear();
+    return INVALID_HANDLE_VALUE;
+}
+
+class Win32AppendFile final : public AppendFile {
+  public:
+    explicit Win32AppendFile(HANDLE opened) : file(opened) {}
+
+    bool Write(std::string_view bytes) override { return WriteAll(file.Get(), bytes); }
+    bool Flush() override { return FlushFileBuffers(file.Get()) != 0; }
+
+  private:
+    ScopedFileHandle file;
+};
+
+}  // namespace
+
+ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
+                             std::string& bytes) {
+    bytes.clear();
+    ScopedFileHandle file(CreateFileW(WideText(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen()) {
+        return ReadFileStatus::cannotOpen;
+    }
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(file.Get(), &size) == 0) {
+        return ReadFileStatus::readFailed;
+    }
+    const auto fileSize = static_cast<std::uint64_t>(size.QuadPart);
+    if (fileSize > sizeLimit) {
+        return ReadFileStatus::tooLarge;
+    }
+    // One ReadFile moves at most a 32-bit count, and the process could not hold more anyway.
+    if (fileSize > MAXDWORD || fileSize > bytes.max_size()) {
+        return ReadFileStatus::tooLarge;
+    }
+    bytes.resize(static_cast<std::size_t>(fileSize));
+    DWORD read = 0;
+    if (ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(fileSize), &read, nullptr) == 0 ||
+        read != fileSize) {
+        bytes.clear();
+        return ReadFileStatus::readFailed;
+    }
+    return ReadFileStatus::ok;
+}
+
+bool ReplaceFileContents(const std::u16string& path, std::string_view bytes) {
+    std::u16string temporaryPath;
+    ScopedFileHandle temporary(CreateTemporaryFile(path, temporaryPath));
+    if (!temporary.IsOpen()) {
+        return false;
+    }
+    const bool written = WriteAll(temporary.Get(), bytes) && FlushFileBuffers(temporary.Get()) != 0;
+    const bool closed = temporary.Close();
+    if (written && closed &&
+        MoveFileExW(WideText(temporaryPath), WideText(path),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+        return true;
+    }
+    DeleteFileW(WideText(temporaryPath));
+    return false;
+}
+
+std::optional<FileAttributes> QueryAttributes(const std::u16string& path) {
+    const DWORD attributes = GetFileAttributesW(WideText(path));
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return std::nullopt;
+    }
+    FileAttributes result;
+    result.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    result.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    return result;
+}
+
+std::optional<FoundFile> FindFile(const std::u16string& path) {
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW(WideText(path), &data);
+    if (search == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    FindClose(search);
+    FoundFile found;
+    found.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    found.directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    SYSTEMTIME utc;
+    if (FileTimeToSystemTime(&data.ftLastWriteTime, &utc) != 0) {
+        found.lastWriteUtc =
+            CalendarFields{utc.wYear, utc.wMonth,  utc.wDayOfWeek, utc.wDay,
+                           utc.wHour, utc.wMinute, utc.wSecond,    utc.wMilliseconds};
+    }
+    return found;
+}
+
+bool MakeDirectory(const std::u16string& path) {
+    return CreateDirectoryW(WideText(path), nullptr) != 0;
+}
+
+std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path, bool truncate) {
+    // Append-only access makes every write land at the end of the file; emptying it first needs
+    // full write access.
+    HANDLE file = CreateFileW(WideText(path), truncate ? GENERIC_WRITE : FILE_APPEND_DATA,
+                              FILE_SHARE_READ, nullptr, truncate ? CREATE_ALWAYS : OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return nullptr;
+    }
+    try {
+        return std::make_unique<Win32AppendFile>(file);
+    } catch (...) {
+        CloseHandle(file);
+        throw;
+    }
+}
+
+}  // namespace lumenpyx::platform::win32

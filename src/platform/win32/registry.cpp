@@ -1,0 +1,90 @@
+#include "platform/win32/registry.h"
+
+#include <windows.h>
+
+#include "platform/win32/wide_string.h"
+
+namespace lumenpyx::platform::win32 {
+namespace {
+
+static_assert(registry_access::read == KEY_READ && registry_access::write == KEY_WRITE &&
+              registry_access::wow64View32 == KEY_WOW64_32KEY);
+static_assert(registry_type::none == REG_NONE && registry_type::string == REG_SZ &&
+              registry_type::expandString == REG_EXPAND_SZ && registry_type::binary == REG_BINARY &&
+              registry_type::dword == REG_DWORD && registry_type::qword == REG_QWORD);
+
+HKEY RootKey(RegistryRoot root) {
+    return root == RegistryRoot::localMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
+HKEY ToHandle(RegistryKey key) {
+    return reinterpret_cast<HKEY>(key);
+}
+
+RegistryKey FromHandle(HKEY key) {
+    return reinterpret_cast<RegistryKey>(key);
+}
+
+}  // namespace
+
+bool OpenRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uint32_t access,
+                     RegistryKey& key) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(RootKey(root), WideText(subKey), 0, access, &opened) != ERROR_SUCCESS) {
+        key = 0;
+        return false;
+    }
+    key = FromHandle(opened);
+    return true;
+}
+
+bool CreateRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uint32_t access,
+                       RegistryKey& key) {
+    HKEY created = nullptr;
+    if (RegCreateKeyExW(RootKey(root), WideText(subKey), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        access, nullptr, &created, nullptr) != ERROR_SUCCESS) {
+        key = 0;
+        return false;
+    }
+    key = FromHandle(created);
+    return true;
+}
+
+RegistryQueryStatus QueryRegistryValue(RegistryKey key, const std::u16string& name,
+                                       std::uint32_t capacityBytes, RegistryValue& value) {
+    value = RegistryValue{};
+    if (key == 0) {
+        return RegistryQueryStatus::notFound;
+    }
+    // A data pointer is passed even for no capacity: with none, the call would only report the
+    // size and answer success for data that do not fit.
+    std::string data(capacityBytes == 0 ? 1 : capacityBytes, '\0');
+    DWORD type = REG_NONE;
+    DWORD size = capacityBytes;
+    const LSTATUS status = RegQueryValueExW(ToHandle(key), WideText(name), nullptr, &type,
+                                            reinterpret_cast<BYTE*>(data.data()), &size);
+    switch (status) {
+        case ERROR_SUCCESS:
+            value.type = type;
+            value.size = size;
+            data.resize(size);
+            value.data = std::move(data);
+            return RegistryQueryStatus::ok;
+        case ERROR_MORE_DATA:
+            value.type = type;
+            value.size = size;
+            return RegistryQueryStatus::moreData;
+        case ERROR_FILE_NOT_FOUND:
+            return RegistryQueryStatus::notFound;
+        default:
+            return RegistryQueryStatus::failed;
+    }
+}
+
+void CloseRegistryKey(RegistryKey key) {
+    if (key != 0) {
+        RegCloseKey(ToHandle(key));
+    }
+}
+
+}  // namespace lumenpyx::platform::win32

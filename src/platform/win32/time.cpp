@@ -1,0 +1,49 @@
+#include "platform/win32/time.h"
+
+#include <windows.h>
+
+#include <ctime>
+
+namespace lumenpyx::platform::win32 {
+namespace {
+
+// 3000-12-31 23:59:59 UTC, the last moment _mktime64 answers for; older C runtimes reach
+// further, so the bound is applied here as well.
+constexpr std::int64_t latestConvertibleMoment = 32535244799;
+
+}  // namespace
+
+CalendarFields LocalTime() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return CalendarFields{now.wYear, now.wMonth,  now.wDayOfWeek, now.wDay,
+                          now.wHour, now.wMinute, now.wSecond,    now.wMilliseconds};
+}
+
+std::int64_t UtcSeconds() {
+    return _time64(nullptr);
+}
+
+std::int64_t LocalTimeToSeconds(const BrokenDownTime& time) {
+    std::tm fields{};
+    fields.tm_sec = time.second;
+    fields.tm_min = time.minute;
+    fields.tm_hour = time.hour;
+    fields.tm_mday = time.dayOfMonth;
+    fields.tm_mon = time.month;
+    fields.tm_year = time.year;
+    fields.tm_wday = time.dayOfWeek;
+    fields.tm_yday = time.dayOfYear;
+    fields.tm_isdst = time.daylightSaving;
+    const std::int64_t seconds = _mktime64(&fields);
+    if (seconds < 0 || seconds > latestConvertibleMoment) {
+        return -1;
+    }
+    return seconds;
+}
+
+std::uint32_t CurrentThreadId() {
+    return GetCurrentThreadId();
+}
+
+}  // namespace lumenpyx::platform::win32
