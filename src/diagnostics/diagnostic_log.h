@@ -5,7 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
+
+#include "platform/platform.h"
 
 namespace lumenpyx {
 
@@ -18,6 +22,28 @@ class DiagnosticLog {
     DiagnosticLog& Append(std::u16string_view text);
     DiagnosticLog& Append(std::int32_t number);
     DiagnosticLog& EndLine();
+
+    // For tests only, which need a process that has not logged yet: tears the log down as
+    // module unload does (when it was built) and creates a fresh lock.
+    static void ResetForTesting();
+
+    DiagnosticLog(const DiagnosticLog&) = delete;
+    DiagnosticLog& operator=(const DiagnosticLog&) = delete;
+
+  private:
+    DiagnosticLog() = default;
+
+    // Builds the log object's file on first use: finds the path, applies the size rule,
+    // opens the file and writes the separator.
+    void OpenLogFile();
+    void WritePrefix();
+    // Writes UTF-8 bytes as the runtime's text mode would store them: "\n" as CR LF.
+    void WriteText(std::string_view bytes);
+    static void Teardown();
+
+    std::int32_t lineStarted = 0;
+    std::unique_ptr<platform::AppendFile> file;  // null when opening failed
+    std::u16string path;                         // empty when the executable path was unusable
 };
 
 }  // namespace lumenpyx

@@ -1,0 +1,39 @@
+// One use of the reporter library: its module and, when one could be had, a usable client.
+#pragma once
+
+#include <string>
+
+#include "lumenpyx/quill_client.h"
+#include "platform/platform.h"
+
+namespace lumenpyx {
+
+class JQuillNoTrelFileWrap final {
+  public:
+    // Locates the library and creates the client.
+    JQuillNoTrelFileWrap();
+    // Releases the client, when there is one.
+    ~JQuillNoTrelFileWrap();
+    JQuillNoTrelFileWrap(const JQuillNoTrelFileWrap&) = delete;
+    JQuillNoTrelFileWrap& operator=(const JQuillNoTrelFileWrap&) = delete;
+
+    virtual std::u16string GetInterfaceName();
+
+    // Null when there is no usable client.
+    IQuillClient2* Client() const { return client; }
+
+  private:
+    // The client of the library's GetExportInterface whose Init answered nonzero; a client
+    // whose Init answered 0 is released at once.
+    IQuillClient2* CreateClient();
+
+    platform::ModuleHandle module = nullptr;
+    IQuillClient2* client = nullptr;
+};
+
+// The reporter's strings are UTF-16 units, whatever the character type of the build.
+inline const QuillChar* QuillText(const std::u16string& text) {
+    return reinterpret_cast<const QuillChar*>(text.c_str());
+}
+
+}  // namespace lumenpyx
