@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ struct LayerEntry {
 };
 
 // Layers by id. std::u16string compares char16_t code units as unsigned numbers, which is the
-// order every walk (merge, purge, save, report) must follow: "A" < "AB" < "B" < "a".
-using LayerTable = std::map<std::u16string, LayerEntry>;
+// order every walk (merge, purge, save, report) must follow: "A" < "AB" < "B" < "a". The
+// transparent comparison lets a lookup take a std::u16string_view without copying the id.
+using LayerTable = std::map<std::u16string, LayerEntry, std::less<>>;
 
 }  // namespace lumenpyx
