@@ -238,7 +238,7 @@ TEST_P(ConfigChoiceTest, ChoosesTheNewerFile) {
     const std::u16string defaultPath = u"C:\\app\\data\\pyxconfig.json";
     const std::u16string directory = testCase.overrideDirectory.value_or(u"C:\\cfg");
     const std::u16string separated =
-        directory.empty() || directory.back() == u'/' || directory.back() == u'\\'
+        !directory.empty() && (directory.back() == u'/' || directory.back() == u'\\')
             ? directory
             : directory + u"\\";
     const std::u16string preferred = separated + u"pyxconfigTid.json";
