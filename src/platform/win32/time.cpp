@@ -7,8 +7,9 @@
 namespace lumenpyx::platform::win32 {
 namespace {
 
-// 3000-12-31 23:59:59 UTC, the last moment _mktime64 answers for; older C runtimes reach
-// further, so the bound is applied here as well.
+// The largest value _mktime64 answers (3001-01-01 07:59:59 UTC, which the runtime's documents
+// call the end of the year 3000). Some runtimes check only the year field and let hours or days
+// that roll over carry the result past it, so the bound is applied here as well.
 constexpr std::int64_t latestConvertibleMoment = 32535244799;
 
 }  // namespace
