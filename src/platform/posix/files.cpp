@@ -1,0 +1,200 @@
+#include "platform/posix/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "platform/posix/native_path.h"
+
+namespace lumenpyx::platform::posix {
+namespace {
+
+std::atomic<unsigned> temporaryFileCounter{0};
+
+// Closes a descriptor when the scope ends.
+class ScopedDescriptor {
+  public:
+    explicit ScopedDescriptor(int openedDescriptor) : descriptor(openedDescriptor) {}
+    ~ScopedDescriptor() { Close(); }
+    ScopedDescriptor(const ScopedDescriptor&) = delete;
+    ScopedDescriptor& operator=(const ScopedDescriptor&) = delete;
+
+    int Get() const { return descriptor; }
+    bool Valid() const { return descriptor >= 0; }
+    // False when closing reported an error (for a written file: data may be lost).
+    bool Close() {
+        if (descriptor < 0) {
+            return true;
+        }
+        const bool closed = ::close(descriptor) == 0;
+        descriptor = -1;
+        return closed;
+    }
+
+  private:
+    int descriptor;
+};
+
+bool WriteAll(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (written == 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& nativePath) {
+    const std::size_t separator = nativePath.rfind('/');
+    if (separator == std::string::npos) {
+        return ".";
+    }
+    return separator == 0 ? "/" : nativePath.substr(0, separator);
+}
+
+bool SyncFolder(const std::string& folder) {
+    ScopedDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return directory.Valid() && ::fsync(directory.Get()) == 0;
+}
+
+class PosixAppendFile : public AppendFile {
+  public:
+    explicit PosixAppendFile(int openedDescriptor) : descriptor(openedDescriptor) {}
+
+    bool Write(std::string_view bytes) override { return WriteAll(descriptor.Get(), bytes); }
+    // Every Write goes straight to the system, so nothing is held back here.
+    bool Flush() override { return true; }
+
+  private:
+    ScopedDescriptor descriptor;
+};
+
+}  // namespace
+
+ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
+                             std::string& bytes) {
+    const std::string native = NativePath(path);
+    ScopedDescriptor file(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.Valid()) {
+        return ReadFileStatus::cannotOpen;
+    }
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return ReadFileStatus::cannotOpen;
+    }
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    if (size > sizeLimit) {
+        return ReadFileStatus::tooLarge;
+    }
+    std::string content(static_cast<std::size_t>(size), '\0');
+    std::size_t filled = 0;
+    while (filled < content.size()) {
+        const ssize_t got = ::read(file.Get(), content.data() + filled, content.size() - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return ReadFileStatus::readFailed;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes = std::move(content);
+    return ReadFileStatus::ok;
+}
+
+bool ReplaceNativeFile(const std::string& nativePath, std::string_view bytes) {
+    const std::string folder = FolderOf(nativePath);
+    const std::size_t separator = nativePath.rfind('/');
+    const std::string fileName =
+        separator == std::string::npos ? nativePath : nativePath.substr(separator + 1);
+    std::string temporaryPath;
+    int descriptor = -1;
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+        temporaryPath = folder + "/." + fileName + ".tmp-" + std::to_string(::getpid()) + "-" +
+                        std::to_string(temporaryFileCounter++);
+        descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    ScopedDescriptor temporary(descriptor);
+    if (!temporary.Valid()) {
+        return false;
+    }
+    const bool written = WriteAll(temporary.Get(), bytes) && ::fsync(temporary.Get()) == 0;
+    const bool closed = temporary.Close();
+    if (!written || !closed || ::rename(temporaryPath.c_str(), nativePath.c_str()) != 0) {
+        ::unlink(temporaryPath.c_str());
+        return false;
+    }
+    // The rename is only durable once the folder itself is on disk; a failure here does not
+    // undo the replacement, which is already whole either way.
+    SyncFolder(folder);
+    return true;
+}
+
+bool ReplaceFile(const std::u16string& path, std::string_view bytes) {
+    return ReplaceNativeFile(NativePath(path), bytes);
+}
+
+std::optional<FileAttributes> QueryAttributes(const std::u16string& path) {
+    struct stat status {};
+    if (::stat(NativePath(path).c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    FileAttributes attributes;
+    attributes.directory = S_ISDIR(status.st_mode);
+    // Windows' read-only attribute: nobody may write the entry.
+    attributes.readOnly = (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return attributes;
+}
+
+std::optional<FoundFile> FindFile(const std::u16string& path) {
+    struct stat status {};
+    if (::stat(NativePath(path).c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    FoundFile found;
+    found.directory = S_ISDIR(status.st_mode);
+    found.size = found.directory ? 0 : static_cast<std::uint64_t>(status.st_size);
+    struct tm fields {};
+    if (::gmtime_r(&status.st_mtime, &fields) != nullptr) {
+        CalendarFields utc;
+        utc.year = static_cast<std::uint16_t>(fields.tm_year + 1900);
+        utc.month = static_cast<std::uint16_t>(fields.tm_mon + 1);
+        utc.dayOfWeek = static_cast<std::uint16_t>(fields.tm_wday);
+        utc.day = static_cast<std::uint16_t>(fields.tm_mday);
+        utc.hour = static_cast<std::uint16_t>(fields.tm_hour);
+        utc.minute = static_cast<std::uint16_t>(fields.tm_min);
+        utc.second = static_cast<std::uint16_t>(fields.tm_sec);
+        found.lastWriteUtc = utc;
+    }
+    return found;
+}
+
+bool CreateDirectory(const std::u16string& path) {
+    return ::mkdir(NativePath(path).c_str(), 0777) == 0;
+}
+
+std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path, bool truncate) {
+    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0);
+    const int descriptor = ::open(NativePath(path).c_str(), flags, 0666);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    return std::make_unique<PosixAppendFile>(descriptor);
+}
+
+}  // namespace lumenpyx::platform::posix

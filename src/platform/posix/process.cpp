@@ -1,0 +1,67 @@
+#include "platform/posix/process.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/text_conversion.h"
+
+namespace lumenpyx::platform::posix {
+namespace {
+
+constexpr std::uint32_t executablePathCapacity = 260;
+
+std::string WithoutFinalSeparators(std::string path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+}  // namespace
+
+std::optional<std::string> NativeExecutablePath() {
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) {
+            return std::nullopt;
+        }
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(length));
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::uint32_t ExecutablePath(std::u16string& path) {
+    const std::optional<std::string> native = NativeExecutablePath();
+    if (!native || native->empty()) {
+        path.clear();
+        return 0;
+    }
+    const std::u16string text = DecodeUtf8(*native);
+    if (text.size() >= executablePathCapacity) {
+        path = text.substr(0, executablePathCapacity - 1);
+        return executablePathCapacity;
+    }
+    path = text;
+    return static_cast<std::uint32_t>(text.size());
+}
+
+bool RoamingAppDataFolder(std::u16string& folder) {
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    if (configHome != nullptr && configHome[0] == '/') {
+        folder = DecodeUtf8(WithoutFinalSeparators(configHome));
+        return true;
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') {
+        return false;
+    }
+    folder = DecodeUtf8(WithoutFinalSeparators(home) + "/.config");
+    return true;
+}
+
+}  // namespace lumenpyx::platform::posix

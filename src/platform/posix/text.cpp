@@ -1,0 +1,86 @@
+#include "platform/posix/text.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+#include "platform/text_conversion.h"
+
+namespace lumenpyx::platform::posix {
+namespace {
+
+// Closes a conversion descriptor when the scope ends.
+class ScopedConversion {
+  public:
+    ScopedConversion() : descriptor(::iconv_open("UTF-16LE", "WINDOWS-1252")) {}
+    ~ScopedConversion() {
+        if (Valid()) {
+            ::iconv_close(descriptor);
+        }
+    }
+    ScopedConversion(const ScopedConversion&) = delete;
+    ScopedConversion& operator=(const ScopedConversion&) = delete;
+
+    bool Valid() const { return descriptor != reinterpret_cast<iconv_t>(-1); }
+    iconv_t Get() const { return descriptor; }
+
+  private:
+    iconv_t descriptor;
+};
+
+bool Windows1252ToUtf16(std::string_view bytes, std::u16string& text) {
+    ScopedConversion conversion;
+    if (!conversion.Valid()) {
+        return false;
+    }
+    std::string input(bytes);
+    std::string output(input.size() * 2, '\0');
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    char* out = output.data();
+    std::size_t outLeft = output.size();
+    while (inLeft > 0) {
+        if (::iconv(conversion.Get(), &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1)) {
+            continue;
+        }
+        if (errno != EILSEQ && errno != EINVAL) {
+            return false;
+        }
+        // glibc leaves the five unassigned bytes unmapped; Windows maps each to the control
+        // character of the same value.
+        *out++ = *in++;
+        *out++ = '\0';
+        --inLeft;
+        outLeft -= 2;
+    }
+    output.resize(output.size() - outLeft);
+    std::u16string converted;
+    converted.reserve(output.size() / 2);
+    for (std::size_t index = 0; index + 1 < output.size(); index += 2) {
+        converted.push_back(
+            static_cast<char16_t>(static_cast<unsigned char>(output[index]) |
+                                  (static_cast<unsigned char>(output[index + 1]) << 8)));
+    }
+    text = std::move(converted);
+    return true;
+}
+
+}  // namespace
+
+bool MultiByteToUtf16(CodePage codePage, std::string_view bytes, std::u16string& text) {
+    switch (codePage) {
+        case CodePage::utf8:
+            text = DecodeUtf8(bytes);
+            return true;
+        case CodePage::ansi:
+            return Windows1252ToUtf16(bytes, text);
+    }
+    return false;
+}
+
+bool Utf16ToUtf8(std::u16string_view text, std::string& bytes) {
+    bytes = EncodeUtf8(text);
+    return true;
+}
+
+}  // namespace lumenpyx::platform::posix

@@ -1,0 +1,407 @@
+#include "platform/registry_file_format.h"
+
+#include <array>
+#include <vector>
+
+#include "platform/text_conversion.h"
+
+namespace lumenpyx::platform {
+namespace {
+
+constexpr std::u16string_view header5 = u"Windows Registry Editor Version 5.00";
+constexpr std::u16string_view header4 = u"REGEDIT4";
+constexpr std::uint32_t stringType = 1;
+constexpr std::uint32_t binaryType = 3;
+constexpr std::uint32_t dwordType = 4;
+
+struct RootName {
+    std::u16string_view shortName;
+    std::u16string_view longName;
+};
+
+constexpr std::array<RootName, 5> rootNames = {{
+    {u"hkcu", u"hkey_current_user"},
+    {u"hklm", u"hkey_local_machine"},
+    {u"hkcr", u"hkey_classes_root"},
+    {u"hku", u"hkey_users"},
+    {u"hkcc", u"hkey_current_config"},
+}};
+
+char16_t FoldCase(char16_t unit) {
+    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
+}
+
+std::u16string Fold(std::u16string_view text) {
+    std::u16string folded(text);
+    for (char16_t& unit : folded) {
+        unit = FoldCase(unit);
+    }
+    return folded;
+}
+
+bool IsBlank(char16_t unit) {
+    return unit == u' ' || unit == u'\t';
+}
+
+std::u16string_view Trim(std::u16string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (IsBlank(text.back()) || text.back() == u'\r')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool StartsWithFolded(std::u16string_view text, std::u16string_view prefix) {
+    return text.size() >= prefix.size() && Fold(text.substr(0, prefix.size())) == prefix;
+}
+
+int HexDigitValue(char16_t unit) {
+    if (unit >= u'0' && unit <= u'9') {
+        return unit - u'0';
+    }
+    if (unit >= u'a' && unit <= u'f') {
+        return unit - u'a' + 10;
+    }
+    if (unit >= u'A' && unit <= u'F') {
+        return unit - u'A' + 10;
+    }
+    return -1;
+}
+
+// A hex number of 1 to maxDigits digits filling the whole text.
+std::optional<std::uint32_t> ParseHexNumber(std::u16string_view text, std::size_t maxDigits) {
+    if (text.empty() || text.size() > maxDigits) {
+        return std::nullopt;
+    }
+    std::uint32_t number = 0;
+    for (const char16_t unit : text) {
+        const int digit = HexDigitValue(unit);
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        number = number * 16 + static_cast<std::uint32_t>(digit);
+    }
+    return number;
+}
+
+// "aa,bb,..." with blanks allowed around each byte; an empty list is no bytes.
+std::optional<std::string> ParseHexBytes(std::u16string_view text) {
+    std::string bytes;
+    if (Trim(text).empty()) {
+        return bytes;
+    }
+    for (;;) {
+        const std::size_t comma = text.find(u',');
+        const std::optional<std::uint32_t> byte = ParseHexNumber(Trim(text.substr(0, comma)), 2);
+        if (!byte) {
+            return std::nullopt;
+        }
+        bytes.push_back(static_cast<char>(*byte));
+        if (comma == std::u16string_view::npos) {
+            return bytes;
+        }
+        text.remove_prefix(comma + 1);
+    }
+}
+
+// A quoted string at the start of the text, with the \\ and \" escapes; moves the text past
+// the closing quote.
+std::optional<std::u16string> ParseQuoted(std::u16string_view& text) {
+    if (text.empty() || text.front() != u'"') {
+        return std::nullopt;
+    }
+    std::u16string content;
+    for (std::size_t position = 1; position < text.size(); ++position) {
+        const char16_t unit = text[position];
+        if (unit == u'"') {
+            text.remove_prefix(position + 1);
+            return content;
+        }
+        if (unit == u'\\' && position + 1 < text.size() &&
+            (text[position + 1] == u'\\' || text[position + 1] == u'"')) {
+            content.push_back(text[++position]);
+        } else {
+            content.push_back(unit);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string StringData(std::u16string_view text) {
+    std::string data;
+    data.reserve((text.size() + 1) * 2);
+    for (const char16_t unit : text) {
+        data.push_back(static_cast<char>(unit & 0xFF));
+        data.push_back(static_cast<char>(unit >> 8));
+    }
+    data.append(2, '\0');
+    return data;
+}
+
+// The value of the data part of a value line; empty when malformed.
+std::optional<RegistryFileValue> ParseData(std::u16string_view data) {
+    if (!data.empty() && data.front() == u'"') {
+        std::optional<std::u16string> text = ParseQuoted(data);
+        if (!text || !Trim(data).empty()) {
+            return std::nullopt;
+        }
+        return RegistryFileValue{stringType, StringData(*text)};
+    }
+    if (StartsWithFolded(data, u"dword:")) {
+        const std::optional<std::uint32_t> number = ParseHexNumber(Trim(data.substr(6)), 8);
+        if (!number) {
+            return std::nullopt;
+        }
+        std::string bytes;
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes.push_back(static_cast<char>((*number >> shift) & 0xFF));
+        }
+        return RegistryFileValue{dwordType, bytes};
+    }
+    std::uint32_t type = binaryType;
+    if (StartsWithFolded(data, u"hex:")) {
+        data.remove_prefix(4);
+    } else if (StartsWithFolded(data, u"hex(")) {
+        const std::size_t close = data.find(u"):");
+        if (close == std::u16string_view::npos) {
+            return std::nullopt;
+        }
+        const std::optional<std::uint32_t> number = ParseHexNumber(data.substr(4, close - 4), 8);
+        if (!number) {
+            return std::nullopt;
+        }
+        type = *number;
+        data.remove_prefix(close + 2);
+    } else {
+        return std::nullopt;
+    }
+    std::optional<std::string> bytes = ParseHexBytes(data);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return RegistryFileValue{type, std::move(*bytes)};
+}
+
+// Hex lists may run over several lines, each but the last ending in "\".
+bool MayContinue(std::u16string_view line) {
+    return !line.empty() && line.back() == u'\\' && line.front() != u';' && line.front() != u'[' &&
+           Fold(line).find(u"=hex") != std::u16string::npos;
+}
+
+std::vector<std::u16string> LogicalLines(std::u16string_view text) {
+    std::vector<std::u16string> lines;
+    std::u16string pending;
+    bool continuing = false;
+    while (!text.empty()) {
+        const std::size_t end = text.find(u'\n');
+        const std::u16string_view physical = Trim(text.substr(0, end));
+        text.remove_prefix(end == std::u16string_view::npos ? text.size() : end + 1);
+        if (continuing) {
+            pending += physical;
+        } else {
+            pending.assign(physical);
+        }
+        continuing = MayContinue(pending);
+        if (continuing) {
+            pending.pop_back();
+        } else {
+            lines.push_back(pending);
+        }
+    }
+    if (continuing) {
+        lines.push_back(pending);
+    }
+    return lines;
+}
+
+bool IsUnder(const std::u16string& path, const std::u16string& ancestor) {
+    return path.size() > ancestor.size() && path.compare(0, ancestor.size(), ancestor) == 0 &&
+           path[ancestor.size()] == u'\\';
+}
+
+void AddKeyWithParents(RegistryFile& file, const std::u16string& path) {
+    std::u16string prefix = path;
+    for (;;) {
+        file.keys.try_emplace(prefix);
+        const std::size_t separator = prefix.rfind(u'\\');
+        if (separator == std::u16string::npos) {
+            return;
+        }
+        prefix.resize(separator);
+    }
+}
+
+void DeleteKey(RegistryFile& file, const std::u16string& path) {
+    // Siblings such as "a\b c" sort between "a\b" and "a\b\c", so scan the whole prefix.
+    auto entry = file.keys.lower_bound(path);
+    while (entry != file.keys.end() && entry->first.compare(0, path.size(), path) == 0) {
+        if (entry->first == path || IsUnder(entry->first, path)) {
+            entry = file.keys.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+}
+
+// Applies one section line; answers the key that value lines now belong to, or empty.
+std::u16string ApplySection(RegistryFile& file, std::u16string_view line) {
+    if (line.size() < 2 || line.back() != u']') {
+        return {};
+    }
+    std::u16string_view inner = line.substr(1, line.size() - 2);
+    const bool deletion = !inner.empty() && inner.front() == u'-';
+    if (deletion) {
+        inner.remove_prefix(1);
+    }
+    const std::u16string path = FoldRegistryKeyPath(inner);
+    if (path.empty()) {
+        return {};
+    }
+    if (deletion) {
+        DeleteKey(file, path);
+        return {};
+    }
+    AddKeyWithParents(file, path);
+    return path;
+}
+
+void ApplyValue(RegistryFileKey& key, std::u16string_view line) {
+    std::u16string name;
+    if (line.front() == u'@') {
+        line.remove_prefix(1);
+    } else {
+        std::optional<std::u16string> quoted = ParseQuoted(line);
+        if (!quoted) {
+            return;
+        }
+        name = std::move(*quoted);
+    }
+    line = Trim(line);
+    if (line.empty() || line.front() != u'=') {
+        return;
+    }
+    line = Trim(line.substr(1));
+    if (line == u"-") {
+        key.values.erase(FoldRegistryValueName(name));
+        return;
+    }
+    if (std::optional<RegistryFileValue> value = ParseData(line)) {
+        key.values[FoldRegistryValueName(name)] = std::move(*value);
+    }
+}
+
+}  // namespace
+
+RegistryFileText DecodeRegistryFileText(std::string_view bytes) {
+    RegistryFileText decoded;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        decoded.encoding = RegistryFileEncoding::utf16LittleEndian;
+        decoded.text.reserve(bytes.size() / 2);
+        for (std::size_t index = 2; index + 1 < bytes.size(); index += 2) {
+            decoded.text.push_back(
+                static_cast<char16_t>(static_cast<unsigned char>(bytes[index]) |
+                                      (static_cast<unsigned char>(bytes[index + 1]) << 8)));
+        }
+        return decoded;
+    }
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        decoded.encoding = RegistryFileEncoding::utf8WithByteOrderMark;
+        bytes.remove_prefix(3);
+    }
+    decoded.text = DecodeUtf8(bytes);
+    return decoded;
+}
+
+std::string EncodeRegistryFileText(std::u16string_view text, RegistryFileEncoding encoding) {
+    switch (encoding) {
+        case RegistryFileEncoding::utf16LittleEndian: {
+            std::string bytes = "\xFF\xFE";
+            for (const char16_t unit : text) {
+                bytes.push_back(static_cast<char>(unit & 0xFF));
+                bytes.push_back(static_cast<char>(unit >> 8));
+            }
+            return bytes;
+        }
+        case RegistryFileEncoding::utf8WithByteOrderMark:
+            return "\xEF\xBB\xBF" + EncodeUtf8(text);
+        case RegistryFileEncoding::utf8:
+            break;
+    }
+    return EncodeUtf8(text);
+}
+
+RegistryFile ParseRegistryFile(std::string_view bytes) {
+    RegistryFile file;
+    const std::vector<std::u16string> lines = LogicalLines(DecodeRegistryFileText(bytes).text);
+    std::u16string currentKey;
+    for (const std::u16string& line : lines) {
+        if (line.empty() || line.front() == u';') {
+            continue;
+        }
+        if (!file.hasHeader) {
+            if (line != header5 && line != header4) {
+                return file;
+            }
+            file.hasHeader = true;
+            continue;
+        }
+        if (line.front() == u'[') {
+            currentKey = ApplySection(file, line);
+            continue;
+        }
+        if (currentKey.empty()) {
+            continue;
+        }
+        const auto key = file.keys.find(currentKey);
+        if (key != file.keys.end()) {
+            ApplyValue(key->second, line);
+        }
+    }
+    return file;
+}
+
+std::u16string FoldRegistryKeyPath(std::u16string_view path) {
+    std::u16string folded = Fold(Trim(path));
+    while (!folded.empty() && folded.back() == u'\\') {
+        folded.pop_back();
+    }
+    const std::size_t separator = folded.find(u'\\');
+    const std::u16string root = folded.substr(0, separator);
+    const std::u16string rest =
+        separator == std::u16string::npos ? std::u16string() : folded.substr(separator);
+    for (const RootName& name : rootNames) {
+        if (root == name.shortName || root == name.longName) {
+            return std::u16string(name.longName) + rest;
+        }
+    }
+    return {};
+}
+
+std::u16string FoldRegistryValueName(std::u16string_view name) {
+    return Fold(name);
+}
+
+std::optional<std::string> AddRegistryFileSection(std::optional<std::string_view> bytes,
+                                                  std::u16string_view keyPath) {
+    const std::u16string section = u"[" + std::u16string(keyPath) + u"]";
+    if (!bytes) {
+        return EncodeRegistryFileText(std::u16string(header5) + u"\r\n\r\n" + section + u"\r\n",
+                                      RegistryFileEncoding::utf16LittleEndian);
+    }
+    if (!ParseRegistryFile(*bytes).hasHeader) {
+        return std::nullopt;
+    }
+    RegistryFileText decoded = DecodeRegistryFileText(*bytes);
+    const std::u16string lineEnd =
+        decoded.text.find(u'\r') != std::u16string::npos ? u"\r\n" : u"\n";
+    if (!decoded.text.empty() && decoded.text.back() != u'\n') {
+        decoded.text += lineEnd;
+    }
+    decoded.text += lineEnd + section + lineEnd;
+    return EncodeRegistryFileText(decoded.text, decoded.encoding);
+}
+
+}  // namespace lumenpyx::platform
