@@ -156,8 +156,9 @@ TEST(JTimeTest, KeepsOnlyAnswersFromZeroToTheUpperBound) {
     }
 }
 
-// The real converter, in a zone with daylight saving where the test can set one. The assertions
-// hold in any zone: offsets are measured from the converter's own answer for 2000-01-01.
+// The real converter in Central European time, which observes daylight saving. Both runtimes
+// read the zone from TZ when tzset runs. Apart from the offset check, the expectations are
+// measured from the converter's own answer for 2000-01-01.
 class RealCalendarTimeTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -208,6 +209,11 @@ TEST_F(RealCalendarTimeTest, ConvertsTheClampedAndRolledOverMoment) {
             << " " << testCase.given.hour << ":" << testCase.given.minute << ":"
             << testCase.given.second;
     }
+}
+
+TEST_F(RealCalendarTimeTest, AppliesTheZonesStandardOffset) {
+    EXPECT_EQ(offset, 3600);
+    EXPECT_EQ(JTime(2024, 7, 15, 12, 0, 0).time, CivilSeconds({2024, 7, 15, 11, 0, 0}));
 }
 
 TEST_F(RealCalendarTimeTest, SummerUsesTheStandardOffset) {
