@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,10 @@ struct ClampCase {
     Fields given;
     platform::BrokenDownTime expected;  // second, minute, hour, day, month, year
 };
+
+void PrintTo(const ClampCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
 
 class CalendarClampTest : public ::testing::TestWithParam<ClampCase> {};
 

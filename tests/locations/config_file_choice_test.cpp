@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ struct RegistryCase {
     bool answered;
     std::u16string text;
 };
+
+void PrintTo(const RegistryCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
 
 class RegistryValueTest : public ::testing::TestWithParam<RegistryCase> {};
 
@@ -143,6 +148,10 @@ struct SourceCase {
     std::u16string out;
 };
 
+void PrintTo(const SourceCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
 class ConfigPathSourceTest : public ::testing::TestWithParam<SourceCase> {};
 
 TEST_P(ConfigPathSourceTest, RegistryFirstThenTheSettingsFile) {
@@ -230,6 +239,10 @@ struct ChoiceCase {
     std::optional<int> plainAge;
     Chosen chosen;
 };
+
+void PrintTo(const ChoiceCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
 
 class ConfigChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,10 @@ struct ParseCase {
     bool accepted;
     Sections sections;  // also what a rejected text leaves behind
 };
+
+void PrintTo(const ParseCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
 
 class IniParseTest : public ::testing::TestWithParam<ParseCase> {};
 
