@@ -51,15 +51,16 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
     return true;
 }
 
-// A name beside the target that no other writer of this or another process picks at the same
-// moment: the process id tells processes apart, the counter the calls within one process.
-std::u16string TemporaryNameFor(const std::u16string& path, std::uint32_t attempt) {
+// A name beside the target that no other writer picks at the same moment: the process id tells
+// processes apart, the counter the attempts within one process. Kept short, since the name must
+// still fit the path limit when the target's own path nearly fills it.
+std::u16string TemporaryNameFor(const std::u16string& path) {
     static std::atomic<std::uint32_t> counter{0};
     const std::uint32_t serial = counter.fetch_add(1, std::memory_order_relaxed);
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%08lx-%08lx-%lx.tmp",
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%lx-%lx~",
                   static_cast<unsigned long>(GetCurrentProcessId()),
-                  static_cast<unsigned long>(serial), static_cast<unsigned long>(attempt));
+                  static_cast<unsigned long>(serial));
     std::u16string name = path;
     for (const char* unit = suffix; *unit != '\0'; ++unit) {
         name.push_back(static_cast<char16_t>(*unit));
@@ -71,7 +72,7 @@ std::u16string TemporaryNameFor(const std::u16string& path, std::uint32_t attemp
 HANDLE CreateTemporaryFile(const std::u16string& path, std::u16string& temporaryPath) {
     constexpr std::uint32_t attempts = 64;
     for (std::uint32_t attempt = 0; attempt < attempts; ++attempt) {
-        temporaryPath = TemporaryNameFor(path, attempt);
+        temporaryPath = TemporaryNameFor(path);
         HANDLE file = CreateFileW(WideText(temporaryPath), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
