@@ -1,0 +1,67 @@
+// The PnJson text parser: recursive descent in which every value kind reads its own text
+// through Value::Parse, all sharing one Cursor. It accepts objects, arrays, strings with the
+// standard escapes, the literals null, true and false, and integers without fraction or
+// exponent, stops at the first error and records its code, line and column.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "json/value.h"
+
+namespace PnJson {
+
+// Codes recorded in Error::code.
+enum ErrorCode : std::int32_t {
+    errorObjectExpected = 1,     // no "{" (or "{" as the last character)
+    errorStringExpected = 3,     // no quotation mark (or one as the last character)
+    errorStringUnclosed = 4,     // the text ends inside a string
+    errorNumberCutShort = 5,     // "-" as the last character
+    errorColonExpected = 6,      // no ":" after a key (or ":" as the last character)
+    errorSeparatorExpected = 7,  // neither "," nor the closing bracket after an item
+    errorInvalidEscape = 8,      // a backslash starts no escape, or it decodes to 0
+    errorValueMissing = 9,       // an item failed without recording an error of its own
+    errorArrayExpected = 10,     // no "[" (or "[" as the last character)
+};
+
+// Containers nested deeper than this fail without an error of their own, so the enclosing
+// container records errorValueMissing; the parse never exhausts the stack.
+inline constexpr std::int32_t maxNestingDepth = 256;
+
+// The parse position in a zero-terminated text; pos + remaining is always the text length.
+struct Cursor {
+    explicit Cursor(const char16_t* wholeText);
+
+    bool AtEnd() const { return remaining <= 0; }
+    bool AtLastIndex() const { return remaining == 1; }
+    // The code unit at pos; the terminating zero at the end of the text.
+    char16_t Current() const { return text[pos]; }
+    void Advance(std::int32_t count) {
+        pos += count;
+        remaining -= count;
+    }
+
+    const char16_t* text;
+    std::int32_t pos = 0;
+    std::int32_t remaining = 0;
+    // Its column still being -1 tells that no nested parse has recorded an error yet.
+    Error error;
+    std::int32_t depth = 0;  // containers being read around pos
+};
+
+// Advances over tab, line feed, carriage return and space.
+void SkipWhitespace(Cursor& cursor);
+// Records the code with the 1-based line and column of position (columns count code units).
+void SetError(Cursor& cursor, std::int32_t position, std::int32_t code);
+// After blanks, an empty value of the kind the next character starts, or null; consumes
+// nothing more.
+Value* CreateValueAt(Cursor& cursor, Value* parent);
+// A quoted string (a value or a key) into out; 1, or 0 with the error recorded.
+int ParseString(Cursor& cursor, std::u16string& out);
+// An optionally negative decimal integer with 32-bit wrap-around; 0 without digits.
+int ParseInteger(Cursor& cursor, std::int32_t& out);
+// The code unit of the escape whose letter is at at (the character after the backslash);
+// 0 when invalid. Reads no further than the text's terminating zero.
+char16_t DecodeEscape(const char16_t* at);
+
+}  // namespace PnJson

@@ -1,0 +1,237 @@
+// The PnJson value tree: owned values of six kinds, the non-owning Handle through which callers
+// read and build a tree, and the Document that owns a tree and keeps the last parse error.
+//
+// Navigation creates what is missing: Member and Element add null values on the way and turn a
+// value of the wrong kind into the container asked for, so the same calls read a parsed
+// configuration and build a record to be written. The library takes no locks: a document and
+// its values are used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace PnJson {
+
+// The type code every value carries. 0 and 6 name no kind; 0 is also the type of an empty
+// handle.
+enum ValueType : std::int32_t {
+    TypeNull = 1,
+    TypeObject = 2,
+    TypeBool = 3,
+    TypeString = 4,
+    TypeLong = 5,
+    TypeArray = 7,
+};
+
+class Value;
+struct Cursor;
+
+// A parse error: code 0 is none; line and column are 1-based, -1 when there is none.
+class Error {
+  public:
+    virtual ~Error() = default;
+
+    std::int32_t code = 0;
+    std::int32_t line = -1;
+    std::int32_t column = -1;
+};
+
+// A view of one value in a tree owned elsewhere; copied by value, owns nothing. The empty
+// handle references no value, and every operation on it answers empty, 0, false or null.
+// A handle stays valid while its value exists; the handle on which Member, Element, SetString
+// or SetInt is called follows any replacement they make.
+class Handle {
+  public:
+    Handle() = default;
+    Handle(Value* parentValue, Value* referencedValue)
+        : parent(parentValue), value(referencedValue) {}
+    Handle(const Handle&) = default;
+    Handle& operator=(const Handle&) = default;
+    virtual ~Handle() = default;
+
+    // The object member of this key, added as null when missing. A value of another kind that
+    // sits in a container is first replaced there by an empty object. A null key answers the
+    // empty handle.
+    Handle Member(const char16_t* key);
+    // The array element at index, padding the array with nulls up to it. A value of another
+    // kind that sits in a container is first replaced there by an empty array.
+    Handle Element(std::int32_t index);
+    // Elements of an array, members of an object, else 0.
+    std::int32_t Size() const;
+    // True when the value is an object with this key; creates nothing.
+    bool HasMember(const char16_t* key) const;
+    bool IsEmpty() const { return value == nullptr; }
+    // The value's type code; 0 for the empty handle.
+    std::int32_t Type() const;
+    // The text of a string value; null for any other kind.
+    const char16_t* AsString() const;
+    // The number of a ValueLong; 0 for any other kind (a bool is not a number).
+    std::int32_t AsInt() const;
+    // Store a string or a number in the place this handle refers to, replacing the value there
+    // unless it already has that kind. A root or an empty handle is left alone.
+    void SetString(const char16_t* text);
+    void SetInt(std::int32_t number);
+
+    Value* parent = nullptr;  // the container holding value; null for a root
+    Value* value = nullptr;   // null for the empty handle
+};
+
+// An object member as its object stores it: the key and the owned value.
+using MemberEntry = std::pair<const std::u16string, std::unique_ptr<Value>>;
+
+// Where a value sits in its container: its index in an array, or its member entry in an
+// object; zero for a root and for a value not yet placed.
+struct Place {
+    std::int32_t index = 0;
+    const MemberEntry* member = nullptr;
+};
+
+// A value; its own Handle part refers to itself, so a value stands wherever a handle does.
+// Values are made on the heap by CreateValue and owned by their container or document.
+class Value : public Handle {
+  public:
+    Value(const Value&) = delete;
+    Value& operator=(const Value&) = delete;
+    ~Value() override = default;
+
+    // Reads this value's text at the cursor; 1 with the cursor past the value, or 0.
+    virtual int Parse(Cursor& cursor) = 0;
+    // Appends this value's text; pretty selects the line layout, indent is the spaces before
+    // a closing bracket line and step the spaces added per level. Always answers 1.
+    virtual int Write(std::u16string& out, int pretty, int indent, int step) const = 0;
+
+    const std::int32_t type;
+    Place place;
+
+  protected:
+    Value(std::int32_t typeCode, Value* parentValue);
+};
+
+class ValueNull final : public Value {
+  public:
+    explicit ValueNull(Value* parentValue) : Value(TypeNull, parentValue) {}
+    int Parse(Cursor& cursor) override;
+    int Write(std::u16string& out, int pretty, int indent, int step) const override;
+};
+
+class ValueBool final : public Value {
+  public:
+    explicit ValueBool(Value* parentValue) : Value(TypeBool, parentValue) {}
+    int Parse(Cursor& cursor) override;
+    int Write(std::u16string& out, int pretty, int indent, int step) const override;
+
+    std::int32_t flag = 0;  // 1 true, 0 false
+};
+
+class ValueString final : public Value {
+  public:
+    explicit ValueString(Value* parentValue) : Value(TypeString, parentValue) {}
+    int Parse(Cursor& cursor) override;
+    int Write(std::u16string& out, int pretty, int indent, int step) const override;
+
+    // A null text stores the empty text.
+    void SetString(const char16_t* newText);
+
+    std::u16string text;
+};
+
+class ValueLong final : public Value {
+  public:
+    explicit ValueLong(Value* parentValue) : Value(TypeLong, parentValue) {}
+    int Parse(Cursor& cursor) override;
+    int Write(std::u16string& out, int pretty, int indent, int step) const override;
+
+    std::int32_t number = 0;
+};
+
+class ValueArray final : public Value {
+  public:
+    // Storage grows by this many elements at least.
+    static constexpr std::int32_t growthStep = 5;
+
+    explicit ValueArray(Value* parentValue) : Value(TypeArray, parentValue) {}
+    ~ValueArray() override;
+    int Parse(Cursor& cursor) override;
+    int Write(std::u16string& out, int pretty, int indent, int step) const override;
+
+    // Replaces child by a fresh value of the type in the same place and destroys child; answers
+    // child itself when it already has the type, null (nothing changed) when child is not an
+    // element here or no value of the type can be made.
+    Value* RetypeChild(Value* child, std::int32_t newType);
+    // Grows the array to count elements with new nulls; a smaller count changes nothing.
+    void Resize(std::int32_t count);
+    // Adds the value as the last element, taking ownership.
+    void Append(std::unique_ptr<Value> element);
+
+    std::int32_t Count() const { return static_cast<std::int32_t>(elements.size()); }
+    std::int32_t Capacity() const { return static_cast<std::int32_t>(elements.capacity()); }
+    Value* ElementAt(std::int32_t index) const { return elements[index].get(); }
+
+  private:
+    // Makes room for count elements, growing the storage by one step or to count.
+    void Reserve(std::size_t count);
+
+    std::vector<std::unique_ptr<Value>> elements;
+};
+
+// Keys in ascending order of their UTF-16 code units taken as unsigned numbers; a prefix sorts
+// first. That is the order of std::u16string's comparison.
+using Members = std::map<std::u16string, std::unique_ptr<Value>>;
+
+class ValueObject final : public Value {
+  public:
+    explicit ValueObject(Value* parentValue) : Value(TypeObject, parentValue) {}
+    ~ValueObject() override;
+    int Parse(Cursor& cursor) override;
+    int Write(std::u16string& out, int pretty, int indent, int step) const override;
+
+    // As ValueArray::RetypeChild, for a member value.
+    Value* RetypeChild(Value* child, std::int32_t newType);
+    // The member of this key; when missing, a new null stored under a copy of the key.
+    Handle FindOrAddMember(const char16_t* key);
+    // Stores the value under the key, taking ownership; an existing member's value is replaced.
+    void Store(std::u16string key, std::unique_ptr<Value> member);
+
+    const Members& Entries() const { return members; }
+
+  private:
+    Members members;
+};
+
+// A fresh value of the type with the given container (null for a root), or null for a code
+// that names no kind or when no memory is left.
+Value* CreateValue(std::int32_t type, Value* parent);
+
+// Owns a tree: value is the root (null when there is none), parent is always null. Member and
+// the other handle operations act on the root, which is never replaced by them.
+class Document : public Handle {
+  public:
+    Document() = default;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+    ~Document() override;
+
+    // Makes an empty array the root when there is none, then answers Handle::Element on it.
+    Handle Element(std::int32_t index);
+
+    // Reads the text as the root; 1 on success, 0 with error set. Defined with the parser.
+    int Parse(const char16_t* text);
+    // The root in the pretty layout; empty without a root. Defined with the writer.
+    std::u16string ToText() const;
+    // Reads, decodes and parses a file; 1 when a root was read. Defined with the file access.
+    int LoadFile(const char16_t* path);
+    // Replaces the file with the text as UTF-8 with a byte-order mark; 1 when written whole.
+    int SaveFile(const char16_t* path) const;
+
+    Error error;
+
+  private:
+    // Destroys the root, if any, and takes the new one.
+    void ReplaceRoot(Value* root);
+};
+
+}  // namespace PnJson
