@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <initializer_list>
@@ -338,18 +339,73 @@ TEST(MergeLayer, FindsTheEarlierEntryBeforeInserting) {
     EXPECT_EQ(manager.layers.at(u"L").stamp, 77);
 }
 
-TEST(DrawStrategy, SlicesAreHalfOpenAndLaidEndToEnd) {
-    // Strategies of 60 and 60: r below 60 hits the first, r from 60 on the second.
-    for (std::uint32_t seed = 0; seed < 200; ++seed) {
+struct SliceCase {
+    const char* name;
+    std::vector<std::int32_t> percentages;
+    // The hits expected for the draw r, one per strategy.
+    std::vector<std::int32_t> (*hitsFor)(std::int32_t r);
+};
+
+void PrintTo(const SliceCase& slice, std::ostream* out) {
+    *out << slice.name;
+}
+
+class DrawStrategySlices : public ::testing::TestWithParam<SliceCase> {};
+
+TEST_P(DrawStrategySlices, HitsTheHalfOpenSlicesHoldingTheDraw) {
+    const SliceCase& slice = GetParam();
+    std::vector<bool> seen(100, false);
+    for (std::uint32_t seed = 0; seed < 2000; ++seed) {
+        LayerEntry layer;
+        for (const std::int32_t percentage : slice.percentages) {
+            StrategyEntry strategy;
+            strategy.percentage = percentage;
+            layer.strategies.push_back(strategy);
+        }
         SeedRandom(seed);
-        LayerEntry layer = Layer(u"L", 1, 1, {{1, 60}, {2, 60}});
         ExperimentManager manager;
         manager.DrawStrategy(layer);
+
         const std::int32_t drawn = ExpectedDraws(seed, 1).front();
-        EXPECT_EQ(layer.strategies[0].hit, drawn < 60 ? 1 : 0) << "r " << drawn;
-        EXPECT_EQ(layer.strategies[1].hit, drawn >= 60 ? 1 : 0) << "r " << drawn;
+        seen[static_cast<std::size_t>(drawn)] = true;
+        std::vector<std::int32_t> hits;
+        for (const StrategyEntry& strategy : layer.strategies) {
+            hits.push_back(strategy.hit);
+        }
+        ASSERT_EQ(hits, slice.hitsFor(drawn)) << "r " << drawn;
     }
+    // The seeds reach every r, so every slice boundary was crossed.
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 100);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Percentages, DrawStrategySlices,
+    ::testing::Values(
+        SliceCase{"ExactlyHundredOneHit",
+                  {25, 25, 50},
+                  [](std::int32_t r) {
+                      return std::vector<std::int32_t>{r < 25, r >= 25 && r < 50, r >= 50};
+                  }},
+        SliceCase{"BelowHundredNoHitFromSixty",
+                  {30, 30},
+                  [](std::int32_t r) {
+                      return std::vector<std::int32_t>{r < 30, r >= 30 && r < 60};
+                  }},
+        SliceCase{"AboveHundredNoneLeftWithoutHit",
+                  {60, 60},
+                  [](std::int32_t r) {
+                      return std::vector<std::int32_t>{r < 60, r >= 60};
+                  }},
+        SliceCase{"NegativeMovesLaterSlicesDown",
+                  {50, -30, 50},
+                  [](std::int32_t r) {
+                      return std::vector<std::int32_t>{r < 50, 0, r >= 20 && r < 70};
+                  }},
+        SliceCase{
+            "SingleStrategy", {100}, [](std::int32_t) { return std::vector<std::int32_t>{1}; }}),
+    [](const ::testing::TestParamInfo<SliceCase>& caseInfo) {
+        return std::string(caseInfo.param.name);
+    });
 
 TEST(DrawStrategy, OverwritesEarlierHits) {
     SeedRandom(seedOne);  // r = 41
