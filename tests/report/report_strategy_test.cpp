@@ -1,0 +1,216 @@
+#include "report/report_strategy.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lumenpyx/quill_client.h"
+#include "support/memory_platform.h"
+
+namespace lumenpyx {
+namespace {
+
+using testing::MemoryPlatform;
+
+const std::string declaration =
+    "merv_abtest_strategy:5645 layerid:string curver:byte consistent:bit strategyid:byte "
+    "ver:byte";
+
+// Every call a reporter receives, as text, in order.
+std::vector<std::string> calls;
+
+std::string Utf8(const QuillChar* text) {
+    std::string bytes;
+    for (const auto* unit = reinterpret_cast<const char16_t*>(text); *unit != 0; ++unit) {
+        if (*unit < 0x80) {
+            bytes += static_cast<char>(*unit);
+        } else {
+            bytes += "<U+" + std::to_string(static_cast<unsigned>(*unit)) + ">";
+        }
+    }
+    return bytes;
+}
+
+class FakeClient final : public IQuillClient2 {
+  public:
+    std::int32_t initResult = 1;
+
+    std::int32_t LUMENPYX_QUILL_STDCALL Reserved0() override { return Unused(0); }
+    std::int32_t LUMENPYX_QUILL_STDCALL Init() override {
+        calls.push_back("Init");
+        return initResult;
+    }
+    std::int32_t LUMENPYX_QUILL_STDCALL Release() override {
+        calls.push_back("Release");
+        return 0;
+    }
+    std::int32_t LUMENPYX_QUILL_STDCALL Reserved3() override { return Unused(3); }
+    std::int32_t LUMENPYX_QUILL_STDCALL Reserved4() override { return Unused(4); }
+    std::int32_t LUMENPYX_QUILL_STDCALL AddInt(const QuillChar* name, std::int32_t value) override {
+        calls.push_back("AddInt " + Utf8(name) + " " + std::to_string(value));
+        return 0;
+    }
+    std::int32_t LUMENPYX_QUILL_STDCALL AddString(const QuillChar* name,
+                                                  const QuillChar* value) override {
+        calls.push_back("AddString " + Utf8(name) + " " + Utf8(value));
+        return 0;
+    }
+    std::int32_t LUMENPYX_QUILL_STDCALL Reserved7() override { return Unused(7); }
+    std::int32_t LUMENPYX_QUILL_STDCALL Reserved8() override { return Unused(8); }
+    std::int32_t LUMENPYX_QUILL_STDCALL Reserved9() override { return Unused(9); }
+    std::int32_t LUMENPYX_QUILL_STDCALL Reserved10() override { return Unused(10); }
+    std::int32_t LUMENPYX_QUILL_STDCALL Reserved11() override { return Unused(11); }
+    std::int32_t LUMENPYX_QUILL_STDCALL Reserved12() override { return Unused(12); }
+    std::int32_t LUMENPYX_QUILL_STDCALL Reserved13() override { return Unused(13); }
+    std::int32_t LUMENPYX_QUILL_STDCALL Reserved14() override { return Unused(14); }
+    std::int32_t LUMENPYX_QUILL_STDCALL Reserved15() override { return Unused(15); }
+    std::int32_t LUMENPYX_QUILL_STDCALL Reserved16() override { return Unused(16); }
+    std::int32_t LUMENPYX_QUILL_STDCALL Reserved17() override { return Unused(17); }
+    std::int32_t LUMENPYX_QUILL_STDCALL SetFormat(const QuillChar* text) override {
+        calls.push_back("SetFormat " + Utf8(text));
+        return 0;
+    }
+
+  private:
+    std::int32_t Unused(int slot) {
+        calls.push_back("slot " + std::to_string(slot));
+        return 0;
+    }
+};
+
+FakeClient fakeClient;
+bool answerNoClient = false;
+
+IQuillClient2* LUMENPYX_QUILL_CDECL FakeGetExportInterface(const QuillChar* interfaceName) {
+    calls.push_back("GetExportInterface " + Utf8(interfaceName));
+    return answerNoClient ? nullptr : &fakeClient;
+}
+
+const std::u16string reporterPath = u"C:\\Program Files\\Host\\operation\\cas\\rquill.dll";
+
+class ReportStrategyTest : public ::testing::Test {
+  protected:
+    ReportStrategyTest() : installed(memory) {
+        calls.clear();
+        fakeClient.initResult = 1;
+        answerNoClient = false;
+    }
+
+    void AddReporter() {
+        memory.AddLoadableModule(
+            reporterPath, {{"GetExportInterface", std::bit_cast<void*>(&FakeGetExportInterface)}});
+    }
+
+    MemoryPlatform memory;
+    platform::ScopedPlatform installed;
+};
+
+std::vector<std::string> RecordCalls(const std::string& layerId, std::int32_t curver,
+                                     std::int32_t consistent, std::int32_t strategyId) {
+    return {
+        "GetExportInterface IQuillClient2",
+        "Init",
+        "SetFormat " + declaration,
+        "AddString layerid " + layerId,
+        "AddInt curver " + std::to_string(curver),
+        "AddInt consistent " + std::to_string(consistent),
+        "AddInt strategyid " + std::to_string(strategyId),
+        "AddInt ver 1",
+        "Release",
+    };
+}
+
+TEST_F(ReportStrategyTest, LayerOfThreeStrategiesGivesThreeRecords) {
+    AddReporter();
+    LayerEntry layer;
+    layer.id = u"homepage_banner";
+    layer.ver = 4;
+    layer.consistent = 1;
+    layer.strategies = {{11, 0, u"a", 30}, {12, 1, u"b", 30}, {13, 0, u"c", 40}};
+
+    for (const StrategyEntry& strategy : layer.strategies) {
+        ReportStrategy(layer, layer.ver, layer.consistent, strategy.id);
+    }
+
+    std::vector<std::string> expected;
+    for (const std::int32_t id : {11, 12, 13}) {
+        const std::vector<std::string> record = RecordCalls("homepage_banner", 4, 1, id);
+        expected.insert(expected.end(), record.begin(), record.end());
+    }
+    EXPECT_EQ(calls, expected);
+    // Loaded by the first report and found loaded by the later ones.
+    const std::vector<MemoryPlatform::ModuleRequest> requests = memory.ModuleRequests();
+    ASSERT_EQ(requests.size(), 4U);
+    EXPECT_TRUE(requests[1].load);
+    EXPECT_EQ(requests[1].name, reporterPath);
+    EXPECT_FALSE(requests[2].load);
+    EXPECT_FALSE(requests[3].load);
+}
+
+TEST_F(ReportStrategyTest, ValuesArePassedAsGivenAndOnlyTheLayerIdIsRead) {
+    AddReporter();
+    LayerEntry layer;
+    layer.id = u"caf\u00E9";
+    layer.ver = 99;  // the caller's curver is reported, not the layer's ver
+    layer.consistent = 0;
+
+    ReportStrategy(layer, 300, 2, -7);
+    ReportStrategy(layer, -2147483647 - 1, 0, 2147483647);
+
+    std::vector<std::string> expected = RecordCalls("caf<U+233>", 300, 2, -7);
+    const std::vector<std::string> second =
+        RecordCalls("caf<U+233>", -2147483647 - 1, 0, 2147483647);
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(calls, expected);
+}
+
+TEST_F(ReportStrategyTest, RefusedInitGetsOneRelease) {
+    AddReporter();
+    fakeClient.initResult = 0;
+
+    ReportStrategy(LayerEntry{u"L", 1, 1, {}, 0}, 1, 1, 5);
+
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"GetExportInterface IQuillClient2", "Init", "Release"}));
+}
+
+TEST_F(ReportStrategyTest, NothingIsReportedWithoutAClient) {
+    struct Case {
+        const char* name;
+        void (*arrange)(MemoryPlatform&);
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"no library", [](MemoryPlatform&) {}, {}},
+        {"library without the export",
+         [](MemoryPlatform& fake) {
+             fake.AddLoadableModule(reporterPath, {{"OtherExport", &fakeClient}});
+         },
+         {}},
+        {"export answers null",
+         [](MemoryPlatform& fake) {
+             answerNoClient = true;
+             fake.AddLoadableModule(
+                 reporterPath,
+                 {{"GetExportInterface", std::bit_cast<void*>(&FakeGetExportInterface)}});
+         },
+         {"GetExportInterface IQuillClient2"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        MemoryPlatform fresh;
+        platform::ScopedPlatform freshInstalled(fresh);
+        calls.clear();
+        test.arrange(fresh);
+
+        ReportStrategy(LayerEntry{u"L", 1, 1, {}, 0}, 1, 1, 5);
+
+        EXPECT_EQ(calls, test.calls);
+    }
+}
+
+}  // namespace
+}  // namespace lumenpyx
