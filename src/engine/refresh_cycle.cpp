@@ -1,0 +1,87 @@
+// The refresh cycle: read the record, merge the configuration into it, rewrite the record.
+#include "diagnostics/diagnostic_log.h"
+#include "engine/document_schema.h"
+#include "engine/experiment_manager.h"
+#include "json/value.h"
+#include "locations/data_locations.h"
+#include "platform/platform.h"
+
+namespace lumenpyx {
+namespace {
+
+constexpr std::int32_t recordFile = 0;
+constexpr std::int32_t configurationFile = 1;
+
+void LogLine(std::u16string_view text) {
+    if (logEnabled) {
+        DiagnosticLog::Acquire().Append(text).EndLine();
+    }
+}
+
+}  // namespace
+
+std::int32_t ExperimentManager::Start(const char16_t* dataDirectory) {
+    if (started.exchange(1) != 0) {
+        return 1;
+    }
+    dataDir = dataDirectory != nullptr ? std::u16string(dataDirectory) : HostExeDirectory();
+    EnsureTrailingSeparator(dataDir);
+    Refresh();
+    return 1;
+}
+
+void ExperimentManager::Refresh() {
+    boost::mutex::scoped_lock scope(lock);
+    LoadRecord();
+    UpdateFromConfig();
+    SaveRecord();
+}
+
+bool ExperimentManager::LoadRecord() {
+    LogLine(u"begin load local abtest record");
+    layers.clear();
+    PnJson::Document document;
+    if (!ReadDataFile(recordFile, document)) {
+        return false;
+    }
+    return ReadLayers(document, layers);
+}
+
+bool ExperimentManager::ReadDataFile(std::int32_t index, PnJson::Document& document) {
+    const std::u16string path = DataFilePath(*this, index);
+    if (!platform::CurrentPlatform().QueryAttributes(path).has_value()) {
+        LogLine(u"local abtest record file not found");
+        return false;
+    }
+    if (document.LoadFile(path.c_str()) == 0) {
+        LogLine(u"local abtest record file prase failed");
+        return false;
+    }
+    return true;
+}
+
+bool ExperimentManager::UpdateFromConfig() {
+    LogLine(u"begin update local abtest record");
+    PnJson::Document document;
+    if (!ReadDataFile(configurationFile, document)) {
+        return false;
+    }
+    LayerTable configuration;
+    if (!ReadLayers(document, configuration)) {
+        return false;
+    }
+    MergeConfiguration(configuration);
+    return true;
+}
+
+bool ExperimentManager::SaveRecord() {
+    PnJson::Document document;
+    int i = 0;
+    for (const auto& [id, layer] : layers) {
+        WriteLayer(layer, document.Element(i++));
+    }
+    const std::u16string path = DataFilePath(*this, recordFile);
+    return document.SaveFile(path.c_str()) != 0;
+}
+
+}  // namespace lumenpyx

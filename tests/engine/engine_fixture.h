@@ -1,0 +1,37 @@
+// A memory platform with the diagnostics log switched on and a fake reporter library loaded,
+// for tests of the document schema and the refresh cycle.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/memory_platform.h"
+
+namespace lumenpyx::testing {
+
+// One report as the fake reporter saw it: the calls in order, as text.
+using ReporterCalls = std::vector<std::string>;
+
+class EngineFixture {
+  public:
+    EngineFixture();
+    ~EngineFixture();
+    EngineFixture(const EngineFixture&) = delete;
+    EngineFixture& operator=(const EngineFixture&) = delete;
+
+    MemoryPlatform& Platform() { return memory; }
+    const MemoryPlatform& Platform() const { return memory; }
+    // The statements logged so far, without their prefix and line end.
+    std::vector<std::u16string> LogLines() const;
+    // Every call the fake reporter's clients received, in order, one text per call.
+    static const ReporterCalls& Calls();
+
+    static constexpr const char16_t* hostDirectory = u"C:\\host\\";
+
+  private:
+    MemoryPlatform memory;
+    platform::ScopedPlatform scope;
+    std::int32_t previousLogEnabled;
+};
+
+}  // namespace lumenpyx::testing

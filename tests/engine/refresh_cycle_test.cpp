@@ -1,0 +1,190 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/experiment_manager.h"
+#include "engine_fixture.h"
+
+namespace lumenpyx {
+namespace {
+
+using testing::EngineFixture;
+
+const std::u16string dataDirectory = u"C:\\work\\";
+const std::u16string recordPath = u"C:\\work\\data\\pyxrecord.json";
+const std::u16string configurationPath = u"C:\\work\\data\\pyxconfig.json";
+const std::string bom = "\xEF\xBB\xBF";
+
+const char* const twoLayerConfiguration =
+    R"([{"id":"L2","ver":1,"consistent":1,"strategies":[{"id":3,"name":"only","percentage":100}]},
+        {"id":"L1","ver":1,"consistent":1,"strategies":[{"id":7,"percentage":50},{"id":8,"percentage":50}]}])";
+
+// The record a single-strategy layer gets: deterministic whatever the draw.
+std::string SingleStrategyRecord(const std::string& id, int ver, int consistent, int strategy) {
+    return bom +
+           "[\r\n"
+           "    {\r\n"
+           "        \"consistent\" : " +
+           std::to_string(consistent) +
+           ",\r\n"
+           "        \"id\" : \"" +
+           id +
+           "\",\r\n"
+           "        \"strategies\" : [\r\n"
+           "            {\r\n"
+           "                \"hit\" : 1,\r\n"
+           "                \"id\" : " +
+           std::to_string(strategy) +
+           ",\r\n"
+           "                \"name\" : \"\",\r\n"
+           "                \"percentage\" : 100\r\n"
+           "            }\r\n"
+           "        ],\r\n"
+           "        \"ver\" : " +
+           std::to_string(ver) +
+           "\r\n"
+           "    }\r\n"
+           "]";
+}
+
+class RefreshCycleTest : public ::testing::Test {
+  protected:
+    void Run() { EXPECT_EQ(manager.Start(dataDirectory.c_str()), 1); }
+    std::string Record() const {
+        return fixture.Platform().FileBytes(recordPath).value_or("<none>");
+    }
+
+    EngineFixture fixture;
+    ExperimentManager manager;
+};
+
+TEST_F(RefreshCycleTest, FirstRunDrawsEveryConfiguredLayerAndReportsEveryStrategy) {
+    fixture.Platform().AddFile(configurationPath, twoLayerConfiguration);
+    Run();
+
+    ASSERT_EQ(manager.layers.size(), 2u);
+    EXPECT_EQ(manager.layers.begin()->first, u"L1");
+    EXPECT_EQ(manager.QueryStrategy(u"L2"), 3);
+    const std::int32_t drawn = manager.QueryStrategy(u"L1");
+    EXPECT_TRUE(drawn == 7 || drawn == 8) << drawn;
+
+    std::vector<std::string> strategies;
+    for (const std::string& call : EngineFixture::Calls()) {
+        if (call.rfind("AddInt strategyid ", 0) == 0) {
+            strategies.push_back(call.substr(18));
+        }
+    }
+    EXPECT_EQ(strategies, (std::vector<std::string>{"7", "8", "3"}));
+    EXPECT_EQ(Record().substr(0, 3), bom);
+}
+
+TEST_F(RefreshCycleTest, SecondProcessKeepsTheDrawAndRewritesTheSameRecord) {
+    fixture.Platform().AddFile(configurationPath, twoLayerConfiguration);
+    Run();
+    const std::string first = Record();
+
+    ExperimentManager next;
+    // Another clock and seed: a kept layer must not draw at all.
+    fixture.Platform().SetUtcSeconds(1800000123);
+    EXPECT_EQ(next.Start(dataDirectory.c_str()), 1);
+    EXPECT_EQ(Record(), first);
+    EXPECT_EQ(next.QueryStrategy(u"L1"), manager.QueryStrategy(u"L1"));
+}
+
+TEST_F(RefreshCycleTest, VersionBumpRedrawsOnlyThatLayer) {
+    fixture.Platform().AddFile(recordPath, SingleStrategyRecord("A", 1, 1, 5));
+    fixture.Platform().AddFile(
+        configurationPath,
+        R"([{"id":"A","ver":2,"consistent":1,"strategies":[{"id":6,"percentage":100}]}])");
+    Run();
+    EXPECT_EQ(manager.QueryStrategy(u"A"), 6);
+    EXPECT_EQ(Record(), SingleStrategyRecord("A", 2, 1, 6));
+}
+
+TEST_F(RefreshCycleTest, ConfigurationWithoutALayerDropsItFromTableAndRecord) {
+    fixture.Platform().AddFile(configurationPath, twoLayerConfiguration);
+    Run();
+    fixture.Platform().AddFile(
+        configurationPath,
+        R"([{"id":"L2","ver":1,"consistent":1,"strategies":[{"id":3,"percentage":100}]}])");
+    ExperimentManager next;
+    next.Start(dataDirectory.c_str());
+    EXPECT_EQ(next.layers.count(u"L1"), 0u);
+    EXPECT_EQ(next.QueryStrategy(u"L1"), 0);
+    EXPECT_EQ(Record().find("L1"), std::string::npos);
+}
+
+TEST_F(RefreshCycleTest, MissingOrEmptyConfigurationKeepsAndResavesTheRecord) {
+    for (const char* configuration : {static_cast<const char*>(nullptr), "[]"}) {
+        SCOPED_TRACE(configuration == nullptr ? "missing" : configuration);
+        EngineFixture local;
+        if (configuration != nullptr) {
+            local.Platform().AddFile(configurationPath, configuration);
+        }
+        // A record in another layout than the writer's: it is re-serialised.
+        local.Platform().AddFile(
+            recordPath,
+            R"([{"strategies":[{"percentage":100,"id":5,"hit":1}],"id":"A","ver":1,"consistent":1}])");
+        ExperimentManager cycle;
+        cycle.Start(dataDirectory.c_str());
+        EXPECT_EQ(cycle.QueryStrategy(u"A"), 5);
+        EXPECT_EQ(local.Platform().FileBytes(recordPath), SingleStrategyRecord("A", 1, 1, 5));
+    }
+}
+
+TEST_F(RefreshCycleTest, NeitherFileLeavesAnEmptyRecord) {
+    Run();
+    EXPECT_TRUE(manager.layers.empty());
+    EXPECT_EQ(Record(), "");
+}
+
+TEST_F(RefreshCycleTest, UnparseableRecordMeansAFreshDraw) {
+    fixture.Platform().AddFile(recordPath, "[{\"id\":");
+    fixture.Platform().AddFile(
+        configurationPath,
+        R"([{"id":"A","ver":1,"consistent":1,"strategies":[{"id":4,"percentage":100}]}])");
+    Run();
+    EXPECT_EQ(Record(), SingleStrategyRecord("A", 1, 1, 4));
+    const std::vector<std::u16string> lines = fixture.LogLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], u"local abtest record file prase failed");
+}
+
+TEST_F(RefreshCycleTest, LogLinesOfAFullCycleInOrder) {
+    fixture.Platform().AddFile(recordPath, SingleStrategyRecord("A", 1, 1, 5));
+    Run();
+    const std::vector<std::u16string> expected = {
+        u"begin load local abtest record",     u"get json file path : " + recordPath,
+        u"begin update local abtest record",   u"get json file path : " + configurationPath,
+        u"local abtest record file not found", u"layer : A strategy : 5",
+        u"get json file path : " + recordPath,
+    };
+    EXPECT_EQ(fixture.LogLines(), expected);
+}
+
+TEST_F(RefreshCycleTest, OnlyTheFirstStartWorksAndItsDirectoryStays) {
+    Run();
+    fixture.Platform().AddFile(
+        u"C:\\other\\data\\pyxconfig.json",
+        R"([{"id":"A","ver":1,"consistent":1,"strategies":[{"id":4,"percentage":100}]}])");
+    EXPECT_EQ(manager.Start(u"C:\\other"), 1);
+    EXPECT_EQ(manager.dataDir, dataDirectory);
+    EXPECT_TRUE(manager.layers.empty());
+}
+
+TEST_F(RefreshCycleTest, DataDirectoryGetsItsSeparatorOrTheHostDirectory) {
+    struct Case {
+        const char16_t* argument;
+        std::u16string dataDir;
+    };
+    for (const Case& test : {Case{nullptr, u"C:\\host\\"}, Case{u"", u"\\"},
+                             Case{u"D:/data/", u"D:/data/"}, Case{u"D:\\data", u"D:\\data\\"}}) {
+        ExperimentManager cycle;
+        cycle.Start(test.argument);
+        EXPECT_EQ(cycle.dataDir, test.dataDir);
+    }
+}
+
+}  // namespace
+}  // namespace lumenpyx
