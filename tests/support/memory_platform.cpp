@@ -15,7 +15,8 @@ using platform::RegistryRoot;
 namespace {
 
 constexpr std::int64_t secondsPerDay = 86400;
-constexpr std::int64_t latestConvertibleSeconds = 32535244799;  // 3000-12-31 23:59:59 UTC
+// The largest answer of the Windows runtime's conversion (3001-01-01 07:59:59 UTC).
+constexpr std::int64_t latestConvertibleSeconds = 32535244799;
 constexpr std::uint32_t executablePathCapacity = 260;
 
 char16_t FoldCase(char16_t unit) {

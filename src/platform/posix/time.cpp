@@ -6,7 +6,8 @@
 namespace lumenpyx::platform::posix {
 namespace {
 
-// 3000-12-31 23:59:59 UTC, the last moment the Windows runtime converts.
+// The largest answer of the Windows runtime's conversion: 3001-01-01 07:59:59 UTC, which its
+// documents call the end of the year 3000.
 constexpr std::int64_t latestConvertibleSeconds = 32535244799;
 
 }  // namespace

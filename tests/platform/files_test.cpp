@@ -1,0 +1,217 @@
+// The file operations of the system backend, on the real disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/platform.h"
+#include "support/scoped_temporary_directory.h"
+
+namespace lumenpyx::platform {
+namespace {
+
+using testing::ScopedTemporaryDirectory;
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream stream(path, std::ios::binary);
+    stream << bytes;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+std::size_t EntryCount(const std::filesystem::path& folder) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                                  std::filesystem::directory_iterator()));
+}
+
+// Seconds since 1970 of UTC calendar fields.
+std::int64_t SecondsOf(const CalendarFields& fields) {
+    std::int64_t year = fields.year;
+    const std::int64_t month = fields.month;
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = year / 400;
+    const std::int64_t yearOfEra = year - era * 400;
+    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + fields.day - 1;
+    const std::int64_t days =
+        era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719468;
+    return days * 86400 + fields.hour * 3600 + fields.minute * 60 + fields.second;
+}
+
+class FilesTest : public ::testing::Test {
+  protected:
+    ScopedTemporaryDirectory directory;
+    Platform& platform = SystemPlatform();
+
+    std::u16string PathOf(const std::u16string& name) const { return directory.Text() + name; }
+};
+
+TEST_F(FilesTest, ReadWholeFileHandsOverEveryByte) {
+    const std::string content("first line\r\n\0second\xff", 20);
+    WriteFile(directory.Path() / "data.bin", content);
+    std::string bytes;
+    ASSERT_EQ(platform.ReadWholeFile(PathOf(u"data.bin"), 1024, bytes), ReadFileStatus::ok);
+    EXPECT_EQ(bytes, content);
+}
+
+TEST_F(FilesTest, ReadWholeFileHonoursTheSizeLimit) {
+    WriteFile(directory.Path() / "ten.txt", "0123456789");
+    struct LimitCase {
+        std::uint64_t limit;
+        ReadFileStatus status;
+    };
+    for (const LimitCase limitCase :
+         {LimitCase{10, ReadFileStatus::ok}, LimitCase{9, ReadFileStatus::tooLarge},
+          LimitCase{0, ReadFileStatus::tooLarge}}) {
+        SCOPED_TRACE(limitCase.limit);
+        std::string bytes = "untouched";
+        EXPECT_EQ(platform.ReadWholeFile(PathOf(u"ten.txt"), limitCase.limit, bytes),
+                  limitCase.status);
+        EXPECT_EQ(bytes, limitCase.status == ReadFileStatus::ok ? "0123456789" : "untouched");
+    }
+}
+
+TEST_F(FilesTest, ReadWholeFileCannotOpenWhatIsNoFile) {
+    std::filesystem::create_directory(directory.Path() / "folder");
+    for (const std::u16string name : {u"missing.txt", u"folder", u"missing\\inner.txt"}) {
+        std::string bytes;
+        EXPECT_EQ(platform.ReadWholeFile(PathOf(name), 1024, bytes), ReadFileStatus::cannotOpen);
+    }
+}
+
+TEST_F(FilesTest, ReadWholeFileOfAnEmptyFile) {
+    WriteFile(directory.Path() / "empty.txt", "");
+    std::string bytes = "old";
+    ASSERT_EQ(platform.ReadWholeFile(PathOf(u"empty.txt"), 0, bytes), ReadFileStatus::ok);
+    EXPECT_EQ(bytes, "");
+}
+
+TEST_F(FilesTest, BackslashesSeparateFoldersOnEveryBuild) {
+    std::filesystem::create_directories(directory.Path() / "a" / "b");
+    WriteFile(directory.Path() / "a" / "b" / "c.txt", "nested");
+    std::string bytes;
+    ASSERT_EQ(platform.ReadWholeFile(PathOf(u"a\\b\\c.txt"), 1024, bytes), ReadFileStatus::ok);
+    EXPECT_EQ(bytes, "nested");
+    EXPECT_TRUE(platform.ReplaceFile(PathOf(u"a\\b/d.txt"), "mixed"));
+    EXPECT_EQ(ReadFile(directory.Path() / "a" / "b" / "d.txt"), "mixed");
+}
+
+TEST_F(FilesTest, ReplaceFileCreatesAndReplacesWithoutLeavingATemporaryFile) {
+    ASSERT_TRUE(platform.ReplaceFile(PathOf(u"record.json"), "first, and longer"));
+    EXPECT_EQ(ReadFile(directory.Path() / "record.json"), "first, and longer");
+    ASSERT_TRUE(platform.ReplaceFile(PathOf(u"record.json"), "second"));
+    EXPECT_EQ(ReadFile(directory.Path() / "record.json"), "second");
+    ASSERT_TRUE(platform.ReplaceFile(PathOf(u"record.json"), ""));
+    EXPECT_EQ(ReadFile(directory.Path() / "record.json"), "");
+    EXPECT_EQ(EntryCount(directory.Path()), 1u);
+}
+
+TEST_F(FilesTest, ReplaceFileIntoAMissingFolderFailsAndCreatesNothing) {
+    EXPECT_FALSE(platform.ReplaceFile(PathOf(u"missing\\record.json"), "bytes"));
+    EXPECT_EQ(EntryCount(directory.Path()), 0u);
+}
+
+TEST_F(FilesTest, FailedReplaceLeavesWhatWasThere) {
+    // A folder in the file's place cannot be replaced by a file.
+    std::filesystem::create_directory(directory.Path() / "record.json");
+    WriteFile(directory.Path() / "record.json" / "inside.txt", "kept");
+    EXPECT_FALSE(platform.ReplaceFile(PathOf(u"record.json"), "bytes"));
+    EXPECT_TRUE(std::filesystem::is_directory(directory.Path() / "record.json"));
+    EXPECT_EQ(ReadFile(directory.Path() / "record.json" / "inside.txt"), "kept");
+    EXPECT_EQ(EntryCount(directory.Path()), 1u);
+}
+
+TEST_F(FilesTest, AttributesOfFilesAndFolders) {
+    WriteFile(directory.Path() / "file.txt", "x");
+    WriteFile(directory.Path() / "locked.txt", "x");
+    std::filesystem::permissions(directory.Path() / "locked.txt",
+                                 std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    std::filesystem::create_directory(directory.Path() / "folder");
+
+    const std::optional<FileAttributes> file = platform.QueryAttributes(PathOf(u"file.txt"));
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->directory);
+    EXPECT_FALSE(file->readOnly);
+    const std::optional<FileAttributes> readOnly = platform.QueryAttributes(PathOf(u"locked.txt"));
+    ASSERT_TRUE(readOnly);
+    EXPECT_TRUE(readOnly->readOnly);
+    const std::optional<FileAttributes> folder = platform.QueryAttributes(PathOf(u"folder"));
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(folder->directory);
+    const std::optional<FileAttributes> withSeparator =
+        platform.QueryAttributes(PathOf(u"folder\\"));
+    ASSERT_TRUE(withSeparator);
+    EXPECT_TRUE(withSeparator->directory);
+    EXPECT_FALSE(platform.QueryAttributes(PathOf(u"missing.txt")));
+
+    std::filesystem::permissions(directory.Path() / "locked.txt",
+                                 std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+}
+
+TEST_F(FilesTest, FindFileTellsSizeAndUtcLastWriteTime) {
+    WriteFile(directory.Path() / "config.json", std::string(1234, 'x'));
+    const std::int64_t now = platform.UtcSeconds();
+    const std::optional<FoundFile> found = platform.FindFile(PathOf(u"config.json"));
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(found->directory);
+    EXPECT_EQ(found->size, 1234u);
+    ASSERT_TRUE(found->lastWriteUtc);
+    EXPECT_NEAR(static_cast<double>(SecondsOf(*found->lastWriteUtc)), static_cast<double>(now),
+                5.0);
+}
+
+TEST_F(FilesTest, FindFileOfAFolderAndOfNothing) {
+    std::filesystem::create_directory(directory.Path() / "folder");
+    const std::optional<FoundFile> folder = platform.FindFile(PathOf(u"folder"));
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(folder->directory);
+    EXPECT_FALSE(platform.FindFile(PathOf(u"missing.json")));
+}
+
+TEST_F(FilesTest, CreateDirectoryOnlyWhereItCan) {
+    EXPECT_TRUE(platform.CreateDirectory(PathOf(u"new")));
+    EXPECT_TRUE(std::filesystem::is_directory(directory.Path() / "new"));
+    EXPECT_FALSE(platform.CreateDirectory(PathOf(u"new")));
+    EXPECT_FALSE(platform.CreateDirectory(PathOf(u"missing\\inner")));
+    EXPECT_FALSE(std::filesystem::exists(directory.Path() / "missing"));
+}
+
+TEST_F(FilesTest, AppendFileAppendsOrStartsAfresh) {
+    {
+        std::unique_ptr<AppendFile> file = platform.OpenAppendFile(PathOf(u"log.txt"), false);
+        ASSERT_NE(file, nullptr);
+        EXPECT_TRUE(file->Write("one\n"));
+        EXPECT_TRUE(file->Flush());
+        EXPECT_EQ(ReadFile(directory.Path() / "log.txt"), "one\n");
+    }
+    {
+        std::unique_ptr<AppendFile> file = platform.OpenAppendFile(PathOf(u"log.txt"), false);
+        ASSERT_NE(file, nullptr);
+        EXPECT_TRUE(file->Write("two\n"));
+        EXPECT_TRUE(file->Flush());
+    }
+    EXPECT_EQ(ReadFile(directory.Path() / "log.txt"), "one\ntwo\n");
+    {
+        std::unique_ptr<AppendFile> file = platform.OpenAppendFile(PathOf(u"log.txt"), true);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(ReadFile(directory.Path() / "log.txt"), "");
+        EXPECT_TRUE(file->Write("three\n"));
+        EXPECT_TRUE(file->Flush());
+    }
+    EXPECT_EQ(ReadFile(directory.Path() / "log.txt"), "three\n");
+}
+
+TEST_F(FilesTest, AppendFileInAMissingFolderCannotOpen) {
+    EXPECT_EQ(platform.OpenAppendFile(PathOf(u"missing\\log.txt"), false), nullptr);
+}
+
+}  // namespace
+}  // namespace lumenpyx::platform

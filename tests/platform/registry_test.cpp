@@ -1,0 +1,165 @@
+// The registry operations of the system backend, on one .reg fixture that both builds import.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "support/registry_fixture.h"
+
+namespace lumenpyx::platform {
+namespace {
+
+using testing::RegistryFixture;
+using testing::TestSourceFile;
+
+constexpr char16_t fixtureKey[] = u"Software\\lumenpyx-tests\\Fixture";
+
+std::string Utf16Data(const std::u16string& text) {
+    std::string data;
+    for (const char16_t unit : text) {
+        data.push_back(static_cast<char>(unit & 0xFF));
+        data.push_back(static_cast<char>(unit >> 8));
+    }
+    return data;
+}
+
+std::string StringData(const std::u16string& text) {
+    return Utf16Data(text + u'\0');
+}
+
+class RegistryTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(fixture.Imported()); }
+
+    RegistryFixture fixture{TestSourceFile("platform/registry_fixture.reg"),
+                            "Software\\lumenpyx-tests"};
+    Platform& platform = SystemPlatform();
+};
+
+struct ValueCase {
+    const char* label;
+    std::u16string name;
+    std::uint32_t type;
+    std::string data;
+};
+
+TEST_F(RegistryTest, ValuesReadBackWithTheirTypesAndBytes) {
+    const ValueCase cases[] = {
+        {"default value", u"", registry_type::string, StringData(u"default value")},
+        {"string", u"Text", registry_type::string, StringData(u"plain text")},
+        {"escapes", u"Escaped", registry_type::string, StringData(u"C:\\dir\\\"quoted\"")},
+        {"empty string", u"Empty", registry_type::string, StringData(u"")},
+        {"dword", u"Number", registry_type::dword, std::string("\x2a\0\0\0", 4)},
+        {"qword", u"Big", registry_type::qword, std::string("\x08\x07\x06\x05\x04\x03\x02\x01")},
+        {"binary", u"Blob", registry_type::binary, std::string("\xde\xad\xbe\xef")},
+        {"expand string", u"Expand", registry_type::expandString, StringData(u"%A%")},
+        {"name in other case", u"MIXEDcase", registry_type::string, StringData(u"found")},
+        {"continued hex list", u"Long", registry_type::binary,
+         std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"
+                     "\x10\x11\x12\x13",
+                     20)},
+    };
+    ScopedRegistryKey key;
+    ASSERT_TRUE(platform.OpenRegistryKey(RegistryRoot::currentUser, fixtureKey,
+                                         registry_access::read, key.Receive()));
+    for (const ValueCase& valueCase : cases) {
+        SCOPED_TRACE(valueCase.label);
+        RegistryValue value;
+        ASSERT_EQ(platform.QueryRegistryValue(key.Get(), valueCase.name, 1024, value),
+                  RegistryQueryStatus::ok);
+        EXPECT_EQ(value.type, valueCase.type);
+        EXPECT_EQ(value.size, valueCase.data.size());
+        EXPECT_EQ(value.data, valueCase.data);
+    }
+}
+
+TEST_F(RegistryTest, DataLargerThanTheCapacityTellTypeAndSizeOnly) {
+    ScopedRegistryKey key;
+    ASSERT_TRUE(platform.OpenRegistryKey(RegistryRoot::currentUser, fixtureKey,
+                                         registry_access::read, key.Receive()));
+    RegistryValue value;
+    EXPECT_EQ(platform.QueryRegistryValue(key.Get(), u"Long", 19, value),
+              RegistryQueryStatus::moreData);
+    EXPECT_EQ(value.type, registry_type::binary);
+    EXPECT_EQ(value.size, 20u);
+
+    RegistryValue exact;
+    EXPECT_EQ(platform.QueryRegistryValue(key.Get(), u"Long", 20, exact), RegistryQueryStatus::ok);
+    EXPECT_EQ(exact.data.size(), 20u);
+}
+
+TEST_F(RegistryTest, MissingAndDeletedValuesAreNotFound) {
+    ScopedRegistryKey key;
+    ASSERT_TRUE(platform.OpenRegistryKey(RegistryRoot::currentUser, fixtureKey,
+                                         registry_access::read, key.Receive()));
+    for (const std::u16string name : {u"NoSuchValue", u"Removed"}) {
+        RegistryValue value;
+        EXPECT_EQ(platform.QueryRegistryValue(key.Get(), name, 1024, value),
+                  RegistryQueryStatus::notFound);
+    }
+}
+
+TEST_F(RegistryTest, KeysOpenWithoutRegardToCaseAndOnlyWhenPresent) {
+    struct KeyCase {
+        RegistryRoot root;
+        std::u16string subKey;
+        bool present;
+    };
+    const KeyCase cases[] = {
+        {RegistryRoot::currentUser, u"SOFTWARE\\LUMENPYX-TESTS\\fixture", true},
+        {RegistryRoot::currentUser, u"Software\\lumenpyx-tests\\Fixture\\Child", true},
+        {RegistryRoot::currentUser, u"Software\\lumenpyx-tests", true},
+        {RegistryRoot::localMachine, u"Software\\lumenpyx-tests\\Machine", true},
+        {RegistryRoot::currentUser, u"Software\\lumenpyx-tests\\Gone", false},
+        {RegistryRoot::currentUser, u"Software\\lumenpyx-tests\\Missing", false},
+        {RegistryRoot::localMachine, u"Software\\lumenpyx-tests\\Fixture", false},
+    };
+    for (const KeyCase& keyCase : cases) {
+        SCOPED_TRACE(std::string(keyCase.subKey.begin(), keyCase.subKey.end()));
+        RegistryKey key = 0;
+        EXPECT_EQ(
+            platform.OpenRegistryKey(keyCase.root, keyCase.subKey, registry_access::read, key),
+            keyCase.present);
+        if (key != 0) {
+            platform.CloseRegistryKey(key);
+        }
+    }
+}
+
+TEST_F(RegistryTest, CreatedKeyOpensLaterAndKeepsTheRest) {
+    const std::u16string created = u"Software\\lumenpyx-tests\\Created\\Deep";
+    RegistryKey key = 0;
+    ASSERT_TRUE(platform.CreateRegistryKey(RegistryRoot::currentUser, created,
+                                           registry_access::read | registry_access::write, key));
+    platform.CloseRegistryKey(key);
+
+    for (const std::u16string& subKey :
+         {created, std::u16string(u"Software\\lumenpyx-tests\\Created")}) {
+        RegistryKey reopened = 0;
+        EXPECT_TRUE(platform.OpenRegistryKey(RegistryRoot::currentUser, subKey,
+                                             registry_access::read, reopened));
+        platform.CloseRegistryKey(reopened);
+    }
+    RegistryKey fixtureHandle = 0;
+    ASSERT_TRUE(platform.OpenRegistryKey(RegistryRoot::currentUser, fixtureKey,
+                                         registry_access::read, fixtureHandle));
+    RegistryValue value;
+    EXPECT_EQ(platform.QueryRegistryValue(fixtureHandle, u"Number", 4, value),
+              RegistryQueryStatus::ok);
+    EXPECT_EQ(value.data, std::string("\x2a\0\0\0", 4));
+    platform.CloseRegistryKey(fixtureHandle);
+}
+
+TEST_F(RegistryTest, CreatingAnExistingKeyOpensIt) {
+    RegistryKey key = 0;
+    ASSERT_TRUE(platform.CreateRegistryKey(RegistryRoot::localMachine,
+                                           u"Software\\lumenpyx-tests\\Machine",
+                                           registry_access::read | registry_access::write, key));
+    RegistryValue value;
+    EXPECT_EQ(platform.QueryRegistryValue(key, u"Switch", 4, value), RegistryQueryStatus::ok);
+    EXPECT_EQ(value.type, registry_type::dword);
+    platform.CloseRegistryKey(key);
+}
+
+}  // namespace
+}  // namespace lumenpyx::platform

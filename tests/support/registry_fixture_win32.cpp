@@ -1,0 +1,41 @@
+#include <cstdlib>
+
+#include "support/registry_fixture.h"
+
+namespace lumenpyx::testing {
+namespace {
+
+int RunTool(const std::string& commandLine) {
+    return std::system(commandLine.c_str());
+}
+
+}  // namespace
+
+struct RegistryFixture::State {
+    std::string removeAtEnd;
+};
+
+RegistryFixture::RegistryFixture(const std::filesystem::path& regFile,
+                                 const std::string& removeAtEnd)
+    : state(std::make_unique<State>()) {
+    state->removeAtEnd = removeAtEnd;
+    const std::string file = std::filesystem::absolute(regFile).make_preferred().string();
+    // cmd does not wait for a windowed program such as regedit unless told to.
+    imported = RunTool("start /wait regedit /S \"" + file + "\"") == 0;
+}
+
+RegistryFixture::~RegistryFixture() {
+    for (const char* root : {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"}) {
+        RunTool(std::string("reg delete \"") + root + "\\" + state->removeAtEnd +
+                "\" /f >NUL 2>&1");
+    }
+}
+
+std::filesystem::path TestSourceFile(const std::string& relativePath) {
+    // The source folder is a Unix path; the Windows runtime reaches it through drive Z:.
+    return std::filesystem::absolute(std::filesystem::path(LUMENPYX_TESTS_SOURCE_DIR) /
+                                     relativePath)
+        .make_preferred();
+}
+
+}  // namespace lumenpyx::testing

@@ -1,0 +1,26 @@
+// Sets the local time zone of the test process, where the build can.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace lumenpyx::testing {
+
+// Sets a POSIX TZ zone ("CET-1CEST,M3.5.0,M10.5.0/3") for the life of the object. The Windows
+// runtime under Wine takes its zone from the host system and ignores TZ set from inside, so
+// Set() answers false there and the test skips.
+class ScopedTimeZone {
+  public:
+    explicit ScopedTimeZone(const std::string& zone);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+    bool IsSet() const { return set; }
+
+  private:
+    std::optional<std::string> previous;
+    bool set = false;
+};
+
+}  // namespace lumenpyx::testing
