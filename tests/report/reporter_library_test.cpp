@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "report/reporter_on_disk.h"
 #include "support/memory_platform.h"
+#include "support/scoped_temporary_directory.h"
 
 namespace lumenpyx {
 namespace {
@@ -17,6 +20,71 @@ namespace registry_type = platform::registry_type;
 
 std::string Narrow(const std::u16string& text) {
     return std::string(text.begin(), text.end());
+}
+
+// Defined first so that it runs before any case has loaded a copy of the reporter.
+TEST(LocateReporterLibraryOnDisk, NeverLoadsFromTheCurrentDirectory) {
+    testing::ScopedTemporaryDirectory host;
+    testing::ScopedTemporaryDirectory current;
+    testing::CopyReporterTo(current.Path());
+    testing::CopyReporterTo(current.Path() / "operation" / "cas");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(current.Path());
+    testing::ReporterOnDisk system(host.Text() + u"host.exe");
+    platform::ScopedPlatform installed(system);
+
+    const platform::ModuleHandle module = LocateReporterLibrary();
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(module, nullptr);
+    ASSERT_FALSE(system.loads.empty());
+    EXPECT_EQ(system.loads.back().first, u"operation\\cas\\rquill.dll");
+    for (const auto& [path, loaded] : system.loads) {
+        EXPECT_EQ(loaded, nullptr) << Narrow(path);
+    }
+}
+
+TEST(LocateReporterLibraryOnDisk, FindsTheCopyOfEachPlace) {
+    struct Case {
+        const char* name;
+        std::filesystem::path folder;  // below the host's folder
+        std::u16string loadedFrom;     // after the host's folder
+    };
+    const Case cases[] = {
+        {"under operation\\cas", std::filesystem::path("operation") / "cas",
+         u"operation\\cas\\rquill.dll"},
+        {"beside the executable", std::filesystem::path(), u"rquill.dll"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        testing::ScopedTemporaryDirectory host;
+        testing::CopyReporterTo(host.Path() / test.folder);
+        testing::ReporterOnDisk system(host.Text() + u"host.exe");
+        platform::ScopedPlatform installed(system);
+
+        const platform::ModuleHandle module = LocateReporterLibrary();
+
+        ASSERT_NE(module, nullptr);
+        ASSERT_FALSE(system.loads.empty());
+        // The search cuts the executable's path at its last separator and adds "\".
+        const std::u16string hostFolder = host.Text().substr(0, host.Text().size() - 1);
+        EXPECT_EQ(system.loads.back().first, hostFolder + u"\\" + test.loadedFrom);
+        EXPECT_EQ(system.loads.back().second, module);
+        EXPECT_NE(system.FindSymbol(module, "GetExportInterface"), nullptr);
+    }
+}
+
+TEST(LocateReporterLibraryOnDisk, UsesAModuleAlreadyLoaded) {
+    testing::ScopedTemporaryDirectory elsewhere;
+    testing::CopyReporterTo(elsewhere.Path());
+    ASSERT_NE(platform::SystemPlatform().LoadModule(elsewhere.Text() + u"rquill.dll"), nullptr);
+    testing::ScopedTemporaryDirectory host;
+    testing::ReporterOnDisk system(host.Text() + u"host.exe");
+    system.findLoadedModules = true;
+    platform::ScopedPlatform installed(system);
+
+    EXPECT_NE(LocateReporterLibrary(), nullptr);
+    EXPECT_TRUE(system.loads.empty());
 }
 
 TEST(AppendBounded, KeepsWhatFitsInFiveHundredTwentyUnits) {

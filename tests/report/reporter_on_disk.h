@@ -1,0 +1,81 @@
+// The built development reporter on the real backends: copies of rquill.dll in temporary
+// folders, a host executable placed in one of them, and the reporter's environment settings.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+#include "support/platform_wrapper.h"
+
+namespace lumenpyx::testing {
+
+// The real platform, except that the host executable lives in a chosen folder and, unless
+// told otherwise, no rquill.dll counts as loaded yet: every copy an earlier case loaded stays
+// in the process, and the search's first step would answer it.
+class ReporterOnDisk : public PlatformWrapper {
+  public:
+    explicit ReporterOnDisk(std::u16string executablePath)
+        : PlatformWrapper(platform::SystemPlatform()), executable(std::move(executablePath)) {}
+
+    bool findLoadedModules = false;
+    std::vector<std::pair<std::u16string, platform::ModuleHandle>> loads;
+
+    std::uint32_t ExecutablePath(std::u16string& path) override {
+        path = executable;
+        return static_cast<std::uint32_t>(path.size());
+    }
+    platform::ModuleHandle FindLoadedModule(const std::u16string& fileName) override {
+        return findLoadedModules ? PlatformWrapper::FindLoadedModule(fileName) : nullptr;
+    }
+    platform::ModuleHandle LoadModule(const std::u16string& path) override {
+        platform::ModuleHandle module = PlatformWrapper::LoadModule(path);
+        loads.emplace_back(path, module);
+        return module;
+    }
+
+  private:
+    std::u16string executable;
+};
+
+// The rquill.dll of this build, beside the tests folder in the build tree.
+inline std::filesystem::path BuiltReporter() {
+    std::u16string testProgram;
+    platform::SystemPlatform().ExecutablePath(testProgram);
+    return std::filesystem::path(testProgram).parent_path().parent_path() / "tools" / "rquill" /
+           "rquill.dll";
+}
+
+inline void CopyReporterTo(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(BuiltReporter(), folder / "rquill.dll");
+}
+
+// Sets an environment variable for the life of the object; an empty value counts as unset for
+// the reporter.
+class ScopedEnvironmentVariable {
+  public:
+    ScopedEnvironmentVariable(const std::string& variable, const std::string& value)
+        : name(variable) {
+        Put(name + "=" + value);
+    }
+    ~ScopedEnvironmentVariable() { Put(name + "="); }
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+  private:
+    // putenv keeps the string itself, so every assignment lives until the process ends.
+    static void Put(std::string assignment) {
+        static std::list<std::string> assignments;
+        assignments.push_back(std::move(assignment));
+        putenv(assignments.back().data());
+    }
+
+    std::string name;
+};
+
+}  // namespace lumenpyx::testing
