@@ -5,6 +5,11 @@
 
 #include "lumenpyx/tester.h"
 
+// The shared library marks its export; everywhere else the declaration is plain.
+#ifndef LUMENPYX_EXPORT
+#define LUMENPYX_EXPORT
+#endif
+
 namespace lumenpyx {
 
 // The checks and the creation, in their order: class id, out pointer, interface id, memory.
