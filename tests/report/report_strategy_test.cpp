@@ -4,11 +4,16 @@
 
 #include <bit>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "lumenpyx/quill_client.h"
+#include "report/reporter_on_disk.h"
 #include "support/memory_platform.h"
+#include "support/scoped_temporary_directory.h"
 
 namespace lumenpyx {
 namespace {
@@ -210,6 +215,84 @@ TEST_F(ReportStrategyTest, NothingIsReportedWithoutAClient) {
 
         EXPECT_EQ(calls, test.calls);
     }
+}
+
+std::vector<std::string> LinesOf(const std::filesystem::path& path) {
+    std::vector<std::string> lines;
+    std::ifstream stream(path, std::ios::binary);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The development reporter, loaded from disk, traces every slot call and spools each record.
+class ReportToBuiltReporter : public ::testing::Test {
+  protected:
+    ReportToBuiltReporter()
+        : system(host.Text() + u"host.exe"),
+          installed(system),
+          trace("RQUILL_TRACE", (host.Path() / "trace.txt").string()),
+          spool("RQUILL_SPOOL", (host.Path() / "spool.jsonl").string()) {
+        testing::CopyReporterTo(host.Path() / "operation" / "cas");
+    }
+
+    testing::ScopedTemporaryDirectory host;
+    testing::ReporterOnDisk system;
+    platform::ScopedPlatform installed;
+    testing::ScopedEnvironmentVariable trace;
+    testing::ScopedEnvironmentVariable spool;
+};
+
+TEST_F(ReportToBuiltReporter, LayerOfThreeStrategies) {
+    LayerEntry layer;
+    layer.id = u"search_box";
+    layer.ver = 7;
+    layer.consistent = 0;
+    layer.strategies = {{21, 1, u"a", 50}, {22, 0, u"b", 25}, {23, 0, u"c", 25}};
+
+    for (const StrategyEntry& strategy : layer.strategies) {
+        ReportStrategy(layer, layer.ver, layer.consistent, strategy.id);
+    }
+
+    std::vector<std::string> expectedTrace;
+    std::vector<std::regex> expectedSpool;
+    for (const std::string id : {"21", "22", "23"}) {
+        const std::vector<std::string> record = {
+            "export\tGetExportInterface\tIQuillClient2",
+            "1\tInit",
+            "18\tSetFormat\t" + declaration,
+            "6\tAddString\tlayerid\tsearch_box",
+            "5\tAddInt\tcurver\t7",
+            "5\tAddInt\tconsistent\t0",
+            "5\tAddInt\tstrategyid\t" + id,
+            "5\tAddInt\tver\t1",
+            "2\tRelease",
+        };
+        expectedTrace.insert(expectedTrace.end(), record.begin(), record.end());
+        expectedSpool.emplace_back(
+            "\\{\"declaration\":\"" + declaration +
+            "\",\"fields\":\\[\\[\"layerid\",\"search_box\"\\],\\[\"curver\",7\\],"
+            "\\[\"consistent\",0\\],\\[\"strategyid\"," +
+            id + "\\],\\[\"ver\",1\\]\\],\"time\":[0-9]+\\}");
+    }
+    EXPECT_EQ(LinesOf(host.Path() / "trace.txt"), expectedTrace);
+    const std::vector<std::string> spooled = LinesOf(host.Path() / "spool.jsonl");
+    ASSERT_EQ(spooled.size(), expectedSpool.size());
+    for (std::size_t index = 0; index < spooled.size(); ++index) {
+        EXPECT_TRUE(std::regex_match(spooled[index], expectedSpool[index])) << spooled[index];
+    }
+}
+
+TEST_F(ReportToBuiltReporter, RefusedInitIsReleasedAndNothingIsSpooled) {
+    testing::ScopedEnvironmentVariable initResult("RQUILL_INIT_RESULT", "0");
+
+    ReportStrategy(LayerEntry{u"L", 1, 1, {}, 0}, 1, 1, 5);
+
+    EXPECT_EQ(LinesOf(host.Path() / "trace.txt"),
+              (std::vector<std::string>{"export\tGetExportInterface\tIQuillClient2", "1\tInit",
+                                        "2\tRelease"}));
+    EXPECT_FALSE(std::filesystem::exists(host.Path() / "spool.jsonl"));
 }
 
 }  // namespace
