@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 #include "platform/win32/wide_string.h"
 
@@ -102,7 +103,6 @@ class Win32AppendFile final : public AppendFile {
 
 ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
                              std::string& bytes) {
-    bytes.clear();
     ScopedFileHandle file(CreateFileW(WideText(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsOpen()) {
@@ -116,17 +116,18 @@ ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit
     if (fileSize > sizeLimit) {
         return ReadFileStatus::tooLarge;
     }
+    std::string content;
     // One ReadFile moves at most a 32-bit count, and the process could not hold more anyway.
-    if (fileSize > MAXDWORD || fileSize > bytes.max_size()) {
+    if (fileSize > MAXDWORD || fileSize > content.max_size()) {
         return ReadFileStatus::tooLarge;
     }
-    bytes.resize(static_cast<std::size_t>(fileSize));
+    content.resize(static_cast<std::size_t>(fileSize));
     DWORD read = 0;
-    if (ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(fileSize), &read, nullptr) == 0 ||
+    if (ReadFile(file.Get(), content.data(), static_cast<DWORD>(fileSize), &read, nullptr) == 0 ||
         read != fileSize) {
-        bytes.clear();
         return ReadFileStatus::readFailed;
     }
+    bytes = std::move(content);
     return ReadFileStatus::ok;
 }
 

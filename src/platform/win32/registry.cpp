@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 #include "platform/win32/wide_string.h"
 
 namespace lumenpyx::platform::win32 {
