@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "support/memory_platform.h"
+#include "support/platform_wrapper.h"
+#include "support/registry_fixture.h"
+#include "support/scoped_temporary_directory.h"
 
 namespace lumenpyx {
 namespace {
@@ -327,6 +332,81 @@ TEST(ReadSwitchValue, RefusedCreateMeansNoLog) {
     missing.RefuseRegistryCreate(RegistryRoot::localMachine, key);
     EXPECT_EQ(ReadSwitchValue(key), 0);
     EXPECT_FALSE(missing.RegistryKeyExists(RegistryRoot::localMachine, key));
+}
+
+// The real registry of the build (the .reg file on POSIX, the Wine prefix's registry on
+// Windows), filled from a .reg file that names one product and a few switch values.
+class LogSwitchOnRealRegistry : public ::testing::Test {
+  protected:
+    LogSwitchOnRealRegistry() : fixture(WriteFixture(folder.Path()), "SOFTWARE\\dunrel") {}
+
+    void SetUp() override { ASSERT_TRUE(fixture.Imported()); }
+
+    static std::filesystem::path WriteFixture(const std::filesystem::path& folder) {
+        const std::u16string text =
+            u"\uFEFFWindows Registry Editor Version 5.00\r\n\r\n"
+            u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\dunrel]\r\n"
+            u"\"ProgramPath\"=\"C:\\\\Products\\\\Dunrel\\\\\"\r\n"
+            u"\"needWriteLog\"=dword:00000010\r\n\r\n"
+            u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\dunrel\\cases\\off]\r\n"
+            u"\"needWriteLog\"=dword:00000000\r\n\r\n"
+            u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\dunrel\\cases\\text]\r\n"
+            u"\"needWriteLog\"=\"1\"\r\n\r\n"
+            u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\dunrel\\cases\\wide]\r\n"
+            u"\"needWriteLog\"=hex(b):01,00,00,00,00,00,00,00\r\n\r\n";
+        std::string bytes;
+        for (const char16_t unit : text) {
+            bytes += static_cast<char>(unit & 0xFF);
+            bytes += static_cast<char>(unit >> 8);
+        }
+        const std::filesystem::path path = folder / "log_switch.reg";
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    testing::ScopedTemporaryDirectory folder;
+    testing::RegistryFixture fixture;
+};
+
+class ExecutableAt : public testing::PlatformWrapper {
+  public:
+    explicit ExecutableAt(std::u16string executablePath)
+        : PlatformWrapper(platform::SystemPlatform()), executable(std::move(executablePath)) {}
+
+    std::uint32_t ExecutablePath(std::u16string& path) override {
+        path = executable;
+        return static_cast<std::uint32_t>(path.size());
+    }
+
+  private:
+    std::u16string executable;
+};
+
+TEST_F(LogSwitchOnRealRegistry, DetectsTheProductAndReadsItsSwitch) {
+    ExecutableAt system(u"c:\\products\\DUNREL\\bin\\host.exe");
+    platform::ScopedPlatform installed(system);
+
+    ASSERT_EQ(DetectHostProduct(), HostDunrel);
+    EXPECT_EQ(ReadSwitchValue(SwitchKey(HostDunrel)), 1);
+}
+
+TEST_F(LogSwitchOnRealRegistry, SwitchValueTypes) {
+    const std::vector<std::pair<std::u16string, std::int32_t>> cases = {
+        {u"SOFTWARE\\dunrel", 1},
+        {u"SOFTWARE\\dunrel\\cases\\off", 0},
+        {u"SOFTWARE\\dunrel\\cases\\text", 0},
+        {u"SOFTWARE\\dunrel\\cases\\wide", 0},
+        {u"SOFTWARE\\dunrel\\cases\\missing", 0},
+    };
+    for (const auto& [key, expected] : cases) {
+        SCOPED_TRACE(Narrow(key));
+        EXPECT_EQ(ReadSwitchValue(key), expected);
+    }
+
+    platform::ScopedRegistryKey created;
+    EXPECT_TRUE(platform::SystemPlatform().OpenRegistryKey(
+        RegistryRoot::localMachine, u"SOFTWARE\\dunrel\\cases\\missing", registry_access::read,
+        created.Receive()));
 }
 
 }  // namespace
