@@ -13,6 +13,7 @@
 
 #include "locations/calendar_time.h"
 #include "support/memory_platform.h"
+#include "support/registry_fixture.h"
 #include "support/scoped_temporary_directory.h"
 
 namespace lumenpyx {
@@ -390,6 +391,9 @@ TEST_F(RealConfigChoiceTest, ComparesWholeSecondsOfTheLastWriteTimes) {
         {"PreferredDirectory", Candidate::preferredDirectoryAndPlain, 2700ms, true, true},
         {"NoDefault", Candidate::plain, -2000ms, false, true},
     };
+    std::u16string registryText;
+    ASSERT_FALSE(ReadConfigPathFromRegistry(u"configPath", registryText))
+        << "a configPath value left in the registry hides the settings file";
     const std::filesystem::path defaultFile = directory.Path() / "data" / "pyxconfig.json";
     const std::filesystem::path override = directory.Path() / "override";
     const auto second = std::chrono::floor<std::chrono::seconds>(
@@ -418,6 +422,71 @@ TEST_F(RealConfigChoiceTest, ComparesWholeSecondsOfTheLastWriteTimes) {
         } else {
             EXPECT_EQ(chosen, defaultText) << testCase.name;
         }
+    }
+}
+
+// The registry's value on the real backends, beside a settings file that names another
+// directory; both directories hold a configuration newer than the default one.
+TEST_F(RealConfigChoiceTest, RegistryTextsAnswerAndOtherValuesLeaveItToTheSettingsFile) {
+    enum class Source { registryDirectory, settingsDirectory, defaultFile };
+    const std::filesystem::path registryDirectory = directory.Path() / "registry-override";
+    const std::u16string registryText = registryDirectory.u16string();
+    std::u16string escaped;
+    for (const char16_t unit : registryText) {
+        escaped += unit == u'\\' ? std::u16string(u"\\\\") : std::u16string(1, unit);
+    }
+    std::u16string expandData;
+    for (const char16_t unit : registryText + u'\0') {
+        for (const int byte : {unit & 0xFF, unit >> 8}) {
+            const char16_t digits[] = u"0123456789abcdef";
+            expandData += std::u16string(expandData.empty() ? u"" : u",") + digits[byte >> 4] +
+                          digits[byte & 0xF];
+        }
+    }
+    struct Case {
+        const char* name;
+        std::u16string value;  // as the .reg file writes it after "configPath"=
+        Source chosen;
+    };
+    const Case cases[] = {
+        {"Text", u"\"" + escaped + u"\"", Source::registryDirectory},
+        {"ExpandText", u"hex(2):" + expandData, Source::registryDirectory},
+        {"EmptyText", u"\"\"", Source::defaultFile},
+        {"Dword", u"dword:00000007", Source::settingsDirectory},
+        {"TooLong", u"\"" + std::u16string(260, u'x') + u"\"", Source::settingsDirectory},
+    };
+
+    using namespace std::chrono_literals;
+    const auto older = std::filesystem::file_time_type::clock::now() - 48h;
+    const std::filesystem::path defaultFile = directory.Path() / "data" / "pyxconfig.json";
+    WriteFile(defaultFile, older);
+    std::filesystem::create_directories(registryDirectory);
+    WriteFile(registryDirectory / "pyxconfig.json", older + 1h);
+    WriteFile(directory.Path() / "override" / "pyxconfig.json", older + 1h);
+    const std::u16string defaultText = directory.Text() + u"data\\pyxconfig.json";
+
+    for (const Case& testCase : cases) {
+        const std::filesystem::path regFile = directory.Path() / "values.reg";
+        // UTF-16LE with a byte order mark, as regedit exports: Windows reads hex(2) data as
+        // UTF-16 only in such a file.
+        std::ofstream(regFile, std::ios::binary | std::ios::trunc)
+            << "\xFF\xFE"
+            << Utf16Bytes(
+                   u"Windows Registry Editor Version 5.00\r\n\r\n"
+                   u"[HKEY_CURRENT_USER\\Software\\vorpa\\apps]\r\n"
+                   u"\"configPath\"=" +
+                   testCase.value + u"\r\n");
+        testing::RegistryFixture registry(regFile, "Software\\vorpa\\apps");
+        ASSERT_TRUE(registry.Imported()) << testCase.name;
+
+        const std::filesystem::path chosen =
+            OnDisk(ChooseConfigFile(defaultText)).lexically_normal();
+        const std::filesystem::path expected =
+            testCase.chosen == Source::registryDirectory ? registryDirectory / "pyxconfig.json"
+            : testCase.chosen == Source::settingsDirectory
+                ? directory.Path() / "override" / "pyxconfig.json"
+                : OnDisk(defaultText);
+        EXPECT_EQ(chosen, expected.lexically_normal()) << testCase.name;
     }
 }
 
