@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "report/reporter_on_disk.h"
 #include "support/memory_platform.h"
+#include "support/registry_fixture.h"
 #include "support/scoped_temporary_directory.h"
 
 namespace lumenpyx {
@@ -309,6 +311,48 @@ TEST(LocateReporterLibrary, LaterSearchesFindTheLoadedLibrary) {
     const Requests requests = RequestsOf(memory);
     EXPECT_EQ(Requests(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end()),
               (Requests{{'f', u"rquill.dll"}}));
+}
+
+// A .reg file that sets the antivirus "ProgramPath" to the folder.
+std::filesystem::path WriteProgramPathFixture(const std::filesystem::path& regFolder,
+                                              const std::u16string& programPath) {
+    std::u16string escaped;
+    for (const char16_t unit : programPath) {
+        if (unit == u'\\' || unit == u'"') {
+            escaped += u'\\';
+        }
+        escaped += unit;
+    }
+    const std::u16string text =
+        u"\uFEFFWindows Registry Editor Version 5.00\r\n\r\n"
+        u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\fernwick\\Antivirus]\r\n"
+        u"\"ProgramPath\"=\"" +
+        escaped + u"\"\r\n\r\n";
+    const std::filesystem::path path = regFolder / "program_path.reg";
+    std::ofstream(path, std::ios::binary) << Utf16Bytes(text);
+    return path;
+}
+
+TEST(LocateReporterLibraryOnDisk, FindsTheCopyUnderTheProgramPath) {
+    testing::ScopedTemporaryDirectory installation;
+    testing::CopyReporterTo(installation.Path() / "operation" / "cas");
+    // Without its final separator, which the search adds.
+    const std::u16string programPath =
+        installation.Text().substr(0, installation.Text().size() - 1);
+    testing::ScopedTemporaryDirectory regFolder;
+    testing::RegistryFixture fixture(WriteProgramPathFixture(regFolder.Path(), programPath),
+                                     "SOFTWARE\\fernwick\\Antivirus");
+    ASSERT_TRUE(fixture.Imported());
+    testing::ScopedTemporaryDirectory host;
+    testing::ReporterOnDisk system(host.Text() + u"host.exe");
+    platform::ScopedPlatform installed(system);
+
+    const platform::ModuleHandle module = LocateReporterLibrary();
+
+    ASSERT_NE(module, nullptr);
+    ASSERT_EQ(system.loads.size(), 3U);
+    EXPECT_EQ(system.loads.back().first, programPath + u"\\operation\\cas\\rquill.dll");
+    EXPECT_EQ(system.loads.back().second, module);
 }
 
 }  // namespace
