@@ -178,7 +178,8 @@ TEST(RegistryFileFormatTest, EncodingsAreRecognised) {
           RegistryFileEncoding::utf16LittleEndian}) {
         const std::string bytes = EncodeRegistryFileText(text, encoding);
         EXPECT_EQ(DecodeRegistryFileText(bytes).encoding, encoding);
-        const RegistryFileValue* value = FindValue(ParseRegistryFile(bytes), key, u"s");
+        const RegistryFile file = ParseRegistryFile(bytes);
+        const RegistryFileValue* value = FindValue(file, key, u"s");
         ASSERT_NE(value, nullptr);
         EXPECT_EQ(value->data, StringData(u"caf\u00E9"));
     }
