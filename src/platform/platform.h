@@ -196,8 +196,8 @@ class Platform {
     // _time64: seconds since 1970-01-01 00:00:00 UTC.
     virtual std::int64_t UtcSeconds() = 0;
     // _mktime64: the fields read as local time (daylightSaving as given; out-of-range fields
-    // roll over). Answers -1 for a moment before 1970-01-01 00:00:00 UTC or after
-    // 3000-12-31 23:59:59 UTC, on every backend.
+    // roll over). Answers -1 for a moment before 1970-01-01 00:00:00 UTC or after the
+    // runtime's last one, 32535244799 (3001-01-01 07:59:59 UTC), on every backend.
     virtual std::int64_t LocalTimeToSeconds(const BrokenDownTime& time) = 0;
     // GetCurrentThreadId: the operating system's numeric id of the calling thread.
     virtual std::uint32_t CurrentThreadId() = 0;
