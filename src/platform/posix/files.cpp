@@ -85,8 +85,12 @@ class PosixAppendFile : public AppendFile {
 
 ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
                              std::string& bytes) {
-    const std::string native = NativePath(path);
-    ScopedDescriptor file(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
+    return ReadWholeNativeFile(NativePath(path), sizeLimit, bytes);
+}
+
+ReadFileStatus ReadWholeNativeFile(const std::string& nativePath, std::uint64_t sizeLimit,
+                                   std::string& bytes) {
+    ScopedDescriptor file(::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.Valid()) {
         return ReadFileStatus::cannotOpen;
     }

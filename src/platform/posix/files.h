@@ -17,7 +17,9 @@ namespace lumenpyx::platform::posix {
 ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
                              std::string& bytes);
 bool ReplaceFile(const std::u16string& path, std::string_view bytes);
-// The same on a path already in the system's form; the registry file uses it.
+// The same two on a path already in the system's form; the registry file uses them.
+ReadFileStatus ReadWholeNativeFile(const std::string& nativePath, std::uint64_t sizeLimit,
+                                   std::string& bytes);
 bool ReplaceNativeFile(const std::string& nativePath, std::string_view bytes);
 std::optional<FileAttributes> QueryAttributes(const std::u16string& path);
 std::optional<FoundFile> FindFile(const std::u16string& path);

@@ -10,7 +10,6 @@
 
 #include "platform/posix/files.h"
 #include "platform/registry_file_format.h"
-#include "platform/text_conversion.h"
 
 namespace lumenpyx::platform::posix {
 namespace {
@@ -46,9 +45,7 @@ std::optional<std::string> RegistryFilePath() {
 enum class FileState { missing, read, unreadable };
 
 FileState ReadRegistryBytes(const std::string& path, std::string& bytes) {
-    std::u16string componentPath = DecodeUtf8(path);
-    const ReadFileStatus status = ReadWholeFile(componentPath, registryFileSizeLimit, bytes);
-    if (status == ReadFileStatus::ok) {
+    if (ReadWholeNativeFile(path, registryFileSizeLimit, bytes) == ReadFileStatus::ok) {
         return FileState::read;
     }
     struct stat entry {};
