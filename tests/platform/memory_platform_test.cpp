@@ -84,6 +84,12 @@ TEST(MemoryPlatformTest, PathsMatchAcrossCaseAndSeparators) {
     ASSERT_TRUE(platform.QueryAttributes(u"C:\\data\\"));
     EXPECT_TRUE(platform.QueryAttributes(u"C:\\data\\")->directory);
     EXPECT_TRUE(platform.QueryAttributes(u"C:\\"));
+
+    platform.AddFile(u"C:\\Data Old\\kept.json", "kept");
+    platform.RemoveEntry(u"C:\\DATA");
+    EXPECT_FALSE(platform.QueryAttributes(u"C:\\data"));
+    EXPECT_FALSE(platform.FileBytes(u"C:\\data\\record.json"));
+    EXPECT_EQ(platform.FileBytes(u"C:\\Data Old\\kept.json"), "kept");
 }
 
 TEST(MemoryPlatformTest, FilesRefuseWhatTheRealSystemRefuses) {

@@ -1,5 +1,6 @@
 #include "support/memory_platform.h"
 
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -150,7 +151,12 @@ void MemoryPlatform::AddDirectory(const std::u16string& path) {
 
 void MemoryPlatform::RemoveEntry(const std::u16string& path) {
     std::lock_guard<std::mutex> guard(mutex);
-    entries.erase(FoldPath(path));
+    const std::u16string key = FoldPath(path);
+    for (auto entry = entries.lower_bound(key);
+         entry != entries.end() && entry->first.compare(0, key.size(), key) == 0;) {
+        const bool inside = entry->first.size() == key.size() || entry->first[key.size()] == u'\\';
+        entry = inside ? entries.erase(entry) : std::next(entry);
+    }
 }
 
 std::optional<std::string> MemoryPlatform::FileBytes(const std::u16string& path) const {

@@ -42,6 +42,7 @@ class MemoryPlatform : public platform::Platform {
     // last-write time is the clock's time unless set.
     void AddFile(const std::u16string& path, std::string bytes);
     void AddDirectory(const std::u16string& path);
+    // Removes the file, or the directory with everything in it.
     void RemoveEntry(const std::u16string& path);
     // Empty when no file is at the path (or a directory is).
     std::optional<std::string> FileBytes(const std::u16string& path) const;
