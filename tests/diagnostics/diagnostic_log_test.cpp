@@ -144,6 +144,7 @@ TEST_F(DiagnosticLogTest, TextItemsAreStoredAsUtf8WithCrLf) {
     const Case cases[] = {
         {u"caf\u00E9 \u6F22", "caf\xC3\xA9 \xE6\xBC\xA2"},
         {u"\U0001F600", "\xF0\x9F\x98\x80"},
+        {u"lone \xD800 surrogate", "lone \xEF\xBF\xBD surrogate"},
         {u"two\nlines", "two\r\nlines"},
         {u"already\r\n", "already\r\r\n"},
         {std::u16string(u"cut\0here", 8), "cut"},  // items end at their first NUL

@@ -295,5 +295,17 @@ TEST_F(ReportToBuiltReporter, RefusedInitIsReleasedAndNothingIsSpooled) {
     EXPECT_FALSE(std::filesystem::exists(host.Path() / "spool.jsonl"));
 }
 
+TEST_F(ReportToBuiltReporter, StringsReachTheSpoolAsJson) {
+    ReportStrategy(LayerEntry{u"q\"b\\s caf\u00E9 \U0001F600", 1, 1, {}, 0}, 1, 1, 5);
+
+    const std::vector<std::string> spooled = LinesOf(host.Path() / "spool.jsonl");
+    ASSERT_EQ(spooled.size(), 1U);
+    EXPECT_NE(spooled[0].find(R"([["layerid","q\"b\\s caf)"
+                              "\xC3\xA9 \xF0\x9F\x98\x80"
+                              R"("],["curver",1])"),
+              std::string::npos)
+        << spooled[0];
+}
+
 }  // namespace
 }  // namespace lumenpyx
