@@ -1,0 +1,29 @@
+// Document::Parse on arbitrary UTF-16 text (the input's bytes as little-endian code units).
+// Whatever parses must write out and parse back to the same text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "json/value.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::u16string text;
+    text.reserve(size / 2);
+    for (std::size_t index = 0; index + 1 < size; index += 2) {
+        text.push_back(static_cast<char16_t>(data[index] | (data[index + 1] << 8)));
+    }
+    PnJson::Document document;
+    if (document.Parse(text.c_str()) == 0) {
+        if (!document.IsEmpty() || document.error.code == 0) {
+            std::abort();
+        }
+        return 0;
+    }
+    const std::u16string written = document.ToText();
+    PnJson::Document reread;
+    if (reread.Parse(written.c_str()) == 0 || reread.ToText() != written) {
+        std::abort();
+    }
+    return 0;
+}
