@@ -1,0 +1,56 @@
+// pyx: the host tool of lumenpyx. Each subcommand is a unit of its own (<command>_command.h).
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run_command.h"
+
+namespace {
+
+struct Command {
+    std::string_view name;
+    std::string_view summary;
+    int (*run)(const std::vector<std::string>& arguments);
+};
+
+constexpr Command commands[] = {
+    {"run", "load the component as a host does, initialise it and show the assignments",
+     pyx::RunCommand},
+};
+
+void PrintUsage(std::FILE* stream) {
+    std::fputs(
+        "usage: pyx COMMAND [ARGUMENTS...]\n"
+        "\n"
+        "Commands:\n",
+        stream);
+    for (const Command& command : commands) {
+        std::fprintf(stream, "  %-6.*s %.*s\n", static_cast<int>(command.name.size()),
+                     command.name.data(), static_cast<int>(command.summary.size()),
+                     command.summary.data());
+    }
+    std::fputs("\n'pyx COMMAND --help' describes a command.\n", stream);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    const std::string_view name = argv[1];
+    if (name == "-h" || name == "--help" || name == "help") {
+        PrintUsage(stdout);
+        return 0;
+    }
+    for (const Command& command : commands) {
+        if (command.name == name) {
+            return command.run(std::vector<std::string>(argv + 2, argv + argc));
+        }
+    }
+    std::fprintf(stderr, "pyx: unknown command '%s'\n\n", argv[1]);
+    PrintUsage(stderr);
+    return 2;
+}
