@@ -75,7 +75,7 @@ DiagnosticLog& DiagnosticLog::Append(std::int32_t number) {
 DiagnosticLog& DiagnosticLog::EndLine() {
     if (file != nullptr) {
         WriteText("\n");
-        file->Flush();
+        FlushPending();
         lineStarted = 0;
     }
     logLock->Leave();
@@ -105,8 +105,9 @@ void DiagnosticLog::OpenLogFile() {
     if (file == nullptr) {
         return;
     }
+    // Both reach the disk with the first statement's line.
     if (emptyAtOpening) {
-        file->Write(byteOrderMark);
+        pending = byteOrderMark;
     }
     WriteText(separator);
 }
@@ -129,15 +130,20 @@ void DiagnosticLog::WritePrefix() {
 }
 
 void DiagnosticLog::WriteText(std::string_view bytes) {
-    std::string stored;
-    stored.reserve(bytes.size() + 2);
     for (const char byte : bytes) {
         if (byte == '\n') {
-            stored += '\r';
+            pending += '\r';
         }
-        stored += byte;
+        pending += byte;
     }
-    file->Write(stored);
+}
+
+void DiagnosticLog::FlushPending() {
+    if (!pending.empty()) {
+        file->Write(pending);
+        pending.clear();
+    }
+    file->Flush();
 }
 
 void DiagnosticLog::Teardown() {
@@ -145,7 +151,7 @@ void DiagnosticLog::Teardown() {
         return;
     }
     if (logObject->file != nullptr) {
-        logObject->file->Flush();
+        logObject->FlushPending();
     }
     delete logObject;
     logObject = nullptr;

@@ -37,13 +37,18 @@ class DiagnosticLog {
     // opens the file and writes the separator.
     void OpenLogFile();
     void WritePrefix();
-    // Writes UTF-8 bytes as the runtime's text mode would store them: "\n" as CR LF.
+    // Adds UTF-8 bytes to the statement as the runtime's text mode would store them: "\n" as
+    // CR LF.
     void WriteText(std::string_view bytes);
+    // Hands what was gathered to the file and flushes it.
+    void FlushPending();
     static void Teardown();
 
     std::int32_t lineStarted = 0;
     std::unique_ptr<platform::AppendFile> file;  // null when opening failed
     std::u16string path;                         // empty when the executable path was unusable
+    // Bytes not yet handed to the file: a statement reaches it whole, in one write, at EndLine.
+    std::string pending;
 };
 
 }  // namespace lumenpyx
