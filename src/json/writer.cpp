@@ -8,7 +8,7 @@ namespace {
 constexpr std::u16string_view lineBreak = u"\r\n";
 
 // The short escape letter of a unit, or 0 when it has none.
-char16_t ShortEscape(char16_t unit) {
+constexpr char16_t ShortEscape(char16_t unit) {
     switch (unit) {
         case 8:
             return u'b';
@@ -31,12 +31,25 @@ char16_t ShortEscape(char16_t unit) {
     }
 }
 
-bool NeedsHexEscape(char16_t unit) {
+constexpr bool NeedsHexEscape(char16_t unit) {
     return (unit >= 1 && unit <= 31) || (unit >= 127 && unit <= 255);
 }
 
+// Which of the units below 256 are written as they are; every unit from 256 up is.
+struct PlainUnits {
+    constexpr PlainUnits() {
+        for (unsigned unit = 0; unit < 256; ++unit) {
+            plain[unit] = ShortEscape(static_cast<char16_t>(unit)) == 0 &&
+                          !NeedsHexEscape(static_cast<char16_t>(unit));
+        }
+    }
+    bool plain[256] = {};
+};
+
+constexpr PlainUnits plainUnits;
+
 bool WrittenAsItIs(char16_t unit) {
-    return ShortEscape(unit) == 0 && !NeedsHexEscape(unit);
+    return unit >= 256 || plainUnits.plain[unit];
 }
 
 void AppendHexEscape(std::u16string& out, char16_t unit) {
@@ -64,6 +77,73 @@ void AppendDecimal(std::u16string& out, std::int32_t number) {
         digits[--start] = u'-';
     }
     out.append(digits + start, sizeof(digits) / sizeof(digits[0]) - start);
+}
+
+std::size_t Spaces(std::int32_t count) {
+    return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
+std::size_t QuotedLength(std::u16string_view text) {
+    std::size_t length = 2;
+    for (const char16_t unit : text) {
+        length += WrittenAsItIs(unit) ? 1 : (ShortEscape(unit) != 0 ? 2 : 6);
+    }
+    return length;
+}
+
+std::size_t DecimalLength(std::int32_t number) {
+    std::size_t length = number < 0 ? 2 : 1;
+    for (std::int32_t rest = number / 10; rest != 0; rest /= 10) {
+        ++length;
+    }
+    return length;
+}
+
+bool SpreadsOverLines(const ValueArray& array) {
+    const std::int32_t count = array.Count();
+    return count > 1 || (count == 1 && (array.ElementAt(0)->type == TypeObject ||
+                                        array.ElementAt(0)->type == TypeArray));
+}
+
+// The number of units Write appends for the value, so that the text is allocated once.
+std::size_t WrittenLength(const Value& value, int pretty, int indent, int step) {
+    switch (value.type) {
+        case TypeNull:
+            return 4;
+        case TypeBool:
+            return static_cast<const ValueBool&>(value).flag == 1 ? 4 : 5;
+        case TypeString:
+            return QuotedLength(static_cast<const ValueString&>(value).text);
+        case TypeLong:
+            return DecimalLength(static_cast<const ValueLong&>(value).number);
+        case TypeObject: {
+            const Members& members = static_cast<const ValueObject&>(value).Entries();
+            std::size_t length = 2 + (pretty != 0 ? 2 + Spaces(indent) : 0);
+            for (const auto& member : members) {
+                length += (pretty != 0 ? Spaces(indent + step) + 3 + 2 : 1) +
+                          QuotedLength(member.first) +
+                          WrittenLength(*member.second, pretty, indent + step, step) + 1;
+            }
+            // The last member has no comma.
+            return members.empty() ? length : length - 1;
+        }
+        case TypeArray: {
+            const auto& array = static_cast<const ValueArray&>(value);
+            const bool lines = pretty != 0 && SpreadsOverLines(array);
+            const std::int32_t count = array.Count();
+            std::size_t length = 2 + (lines ? 4 + Spaces(indent) : 0);
+            for (std::int32_t index = 0; index < count; ++index) {
+                length += (lines ? (index > 0 ? 2 : 0) + Spaces(indent + step) : 0) +
+                          WrittenLength(*array.ElementAt(index), pretty, indent + step, step);
+                if (index + 1 < count) {
+                    length += pretty != 0 ? 2 : 1;
+                }
+            }
+            return length;
+        }
+        default:
+            return 0;
+    }
 }
 
 }  // namespace
@@ -147,11 +227,7 @@ int ValueObject::Write(std::u16string& out, int pretty, int indent, int step) co
 
 int ValueArray::Write(std::u16string& out, int pretty, int indent, int step) const {
     const std::size_t count = elements.size();
-    // One element is enough to spread over lines when it is a container itself.
-    const bool multiLine =
-        count > 1 ||
-        (count == 1 && (elements[0]->type == TypeObject || elements[0]->type == TypeArray));
-    const bool lines = pretty != 0 && multiLine;
+    const bool lines = pretty != 0 && SpreadsOverLines(*this);
     out.push_back(u'[');
     if (lines) {
         out.append(lineBreak);
@@ -181,7 +257,11 @@ int ValueArray::Write(std::u16string& out, int pretty, int indent, int step) con
 
 std::u16string Document::ToText() const {
     std::u16string text;
-    if (value != nullptr && value->Write(text, 1, 0, 4) == 0) {
+    if (value == nullptr) {
+        return text;
+    }
+    text.reserve(WrittenLength(*value, 1, 0, 4));
+    if (value->Write(text, 1, 0, 4) == 0) {
         text.clear();
     }
     return text;

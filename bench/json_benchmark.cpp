@@ -1,0 +1,165 @@
+// Parse and write throughput of PnJson beside RapidJSON and nlohmann::json on the same texts:
+// a configuration of 50 layers and a record of 10,000 layers, both in the record layout.
+// Throughput counts the bytes of the UTF-16 text for every library (nlohmann reads and writes
+// the same text in UTF-8).
+#include <cstdint>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+#include <nlohmann/json.hpp>
+
+#include "json/value.h"
+#include "platform/text_conversion.h"
+
+namespace {
+
+using RapidEncoding = rapidjson::UTF16<char16_t>;
+using RapidDocument = rapidjson::GenericDocument<RapidEncoding>;
+using RapidBuffer = rapidjson::GenericStringBuffer<RapidEncoding>;
+using RapidWriter = rapidjson::PrettyWriter<RapidBuffer, RapidEncoding, RapidEncoding>;
+
+std::u16string Number(int value) {
+    std::u16string text;
+    for (const char digit : std::to_string(value)) {
+        text.push_back(static_cast<char16_t>(digit));
+    }
+    return text;
+}
+
+// Layers as the engine writes them: an id, a version, the consistent flag and three strategies
+// whose percentages add up to 100, one of them hit. Every fourth layer has a strategy name
+// outside ASCII, as product names of the maker often are.
+std::u16string RecordText(int layerCount) {
+    PnJson::Document document;
+    for (int layer = 0; layer < layerCount; ++layer) {
+        PnJson::Handle entry = document.Element(layer);
+        entry.Member(u"id").SetString((u"layer_" + Number(100000 + layer)).c_str());
+        entry.Member(u"ver").SetInt(layer % 7 + 1);
+        entry.Member(u"consistent").SetInt(layer % 2);
+        PnJson::Handle strategies = entry.Member(u"strategies");
+        static constexpr int percentages[] = {50, 30, 20};
+        for (int strategy = 0; strategy < 3; ++strategy) {
+            PnJson::Handle item = strategies.Element(strategy);
+            item.Member(u"id").SetInt(layer * 10 + strategy);
+            const std::u16string name = (layer % 4 == 0 && strategy == 0)
+                                            ? u"\u5bf9\u7167\u7ec4 " + Number(layer)
+                                            : u"variant " + Number(strategy) + u"/" + Number(layer);
+            item.Member(u"name").SetString(name.c_str());
+            item.Member(u"percentage").SetInt(percentages[strategy]);
+            item.Member(u"hit").SetInt(strategy == layer % 3 ? 1 : 0);
+        }
+    }
+    return document.ToText();
+}
+
+const std::u16string& Text(int layerCount) {
+    static const std::u16string configuration = RecordText(50);
+    static const std::u16string record = RecordText(10000);
+    return layerCount == 50 ? configuration : record;
+}
+
+const std::string& Utf8Text(int layerCount) {
+    static const std::string configuration = lumenpyx::platform::EncodeUtf8(Text(50));
+    static const std::string record = lumenpyx::platform::EncodeUtf8(Text(10000));
+    return layerCount == 50 ? configuration : record;
+}
+
+void SetThroughput(benchmark::State& state, const std::u16string& text) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size() * sizeof(char16_t)));
+}
+
+void PnJsonParse(benchmark::State& state) {
+    const std::u16string& text = Text(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        PnJson::Document document;
+        benchmark::DoNotOptimize(document.Parse(text.c_str()));
+    }
+    SetThroughput(state, text);
+}
+
+// The parse alone, with the tree's destruction outside the timing: what the many small
+// allocations of the owned tree cost on the way out.
+void PnJsonParseWithoutTeardown(benchmark::State& state) {
+    const std::u16string& text = Text(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto* document = new PnJson::Document;
+        benchmark::DoNotOptimize(document->Parse(text.c_str()));
+        state.PauseTiming();
+        delete document;
+        state.ResumeTiming();
+    }
+    SetThroughput(state, text);
+}
+
+void RapidJsonParse(benchmark::State& state) {
+    const std::u16string& text = Text(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        RapidDocument document;
+        document.Parse(text.c_str());
+        benchmark::DoNotOptimize(document.HasParseError());
+    }
+    SetThroughput(state, text);
+}
+
+void NlohmannParse(benchmark::State& state) {
+    const auto layerCount = static_cast<int>(state.range(0));
+    const std::string& text = Utf8Text(layerCount);
+    for (auto _ : state) {
+        nlohmann::json document = nlohmann::json::parse(text);
+        benchmark::DoNotOptimize(document.size());
+    }
+    SetThroughput(state, Text(layerCount));
+}
+
+void PnJsonWrite(benchmark::State& state) {
+    const std::u16string& text = Text(static_cast<int>(state.range(0)));
+    PnJson::Document document;
+    if (document.Parse(text.c_str()) == 0) {
+        state.SkipWithError("the text does not parse");
+        return;
+    }
+    for (auto _ : state) {
+        const std::u16string written = document.ToText();
+        benchmark::DoNotOptimize(written.data());
+    }
+    SetThroughput(state, text);
+}
+
+void RapidJsonWrite(benchmark::State& state) {
+    const std::u16string& text = Text(static_cast<int>(state.range(0)));
+    RapidDocument document;
+    document.Parse(text.c_str());
+    for (auto _ : state) {
+        RapidBuffer buffer;
+        RapidWriter writer(buffer);
+        document.Accept(writer);
+        benchmark::DoNotOptimize(buffer.GetString());
+    }
+    SetThroughput(state, text);
+}
+
+void NlohmannWrite(benchmark::State& state) {
+    const auto layerCount = static_cast<int>(state.range(0));
+    const nlohmann::json document = nlohmann::json::parse(Utf8Text(layerCount));
+    for (auto _ : state) {
+        const std::string written = document.dump(4);
+        benchmark::DoNotOptimize(written.data());
+    }
+    SetThroughput(state, Text(layerCount));
+}
+
+BENCHMARK(PnJsonParse)->Arg(50)->Arg(10000);
+BENCHMARK(PnJsonParseWithoutTeardown)->Arg(50)->Arg(10000);
+BENCHMARK(RapidJsonParse)->Arg(50)->Arg(10000);
+BENCHMARK(NlohmannParse)->Arg(50)->Arg(10000);
+BENCHMARK(PnJsonWrite)->Arg(50)->Arg(10000);
+BENCHMARK(RapidJsonWrite)->Arg(50)->Arg(10000);
+BENCHMARK(NlohmannWrite)->Arg(50)->Arg(10000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
