@@ -1,0 +1,37 @@
+#include "end_to_end/support/child_process.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace lumenpyx::testing {
+namespace {
+
+std::string Contents(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+ChildResult RunChild(const std::filesystem::path& program,
+                     const std::vector<std::string>& arguments,
+                     const std::filesystem::path& scratch) {
+    const std::filesystem::path outputFile = scratch / "child-output.txt";
+    const std::filesystem::path errorFile = scratch / "child-errors.txt";
+    std::string command = QuotedForShell(program.string());
+    for (const std::string& argument : arguments) {
+        command += " " + QuotedForShell(argument);
+    }
+    command +=
+        " >" + QuotedForShell(outputFile.string()) + " 2>" + QuotedForShell(errorFile.string());
+    ChildResult result;
+    result.exitCode = ExitCodeOfSystem(std::system(ShellCommand(command).c_str()));
+    result.output = Contents(outputFile);
+    result.errors = Contents(errorFile);
+    std::filesystem::remove(outputFile);
+    std::filesystem::remove(errorFile);
+    return result;
+}
+
+}  // namespace lumenpyx::testing

@@ -1,0 +1,31 @@
+// Runs a program as a child process and waits for it, as a user starts a host from a shell.
+// Under Wine the child is started by the Windows test program itself, so it runs in the same
+// prefix and sees the same registry and the test program's environment.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lumenpyx::testing {
+
+struct ChildResult {
+    int exitCode = -1;  // -1 when the child did not end normally
+    std::string output;
+    std::string errors;
+};
+
+// Each argument reaches the child as one argument, spaces included; stdout and stderr are
+// gathered through files in the scratch folder.
+ChildResult RunChild(const std::filesystem::path& program,
+                     const std::vector<std::string>& arguments,
+                     const std::filesystem::path& scratch);
+
+// The shell's quoting of one argument; defined by each build's half of this unit.
+std::string QuotedForShell(const std::string& argument);
+// The exit code from what std::system answered.
+int ExitCodeOfSystem(int status);
+// The whole command as std::system is to be given it.
+std::string ShellCommand(const std::string& command);
+
+}  // namespace lumenpyx::testing

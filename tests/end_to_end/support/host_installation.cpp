@@ -1,0 +1,82 @@
+#include "end_to_end/support/host_installation.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "report/reporter_on_disk.h"
+
+namespace lumenpyx::testing {
+namespace {
+
+std::optional<std::string> Contents(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Lines(const std::filesystem::path& path) {
+    std::vector<std::string> lines;
+    std::istringstream stream(Contents(path).value_or(""));
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::filesystem::path BuiltFile(const char* path) {
+    // CMake gives Unix paths; the Windows runtime reaches them through drive Z:.
+    return std::filesystem::absolute(std::filesystem::path(path)).make_preferred();
+}
+
+HostInstallation::HostInstallation(const std::filesystem::path& program)
+    : hostFolder(root.Path() / "host"),
+      hostProgram(hostFolder / program.filename()),
+      dataDirectory(root.Path() / "app"),
+      tracePath(root.Path() / "rquill-trace.txt"),
+      spoolPath(root.Path() / "rquill-spool.jsonl") {
+    std::filesystem::create_directories(hostFolder);
+    std::filesystem::create_directories(dataDirectory / "data");
+    std::filesystem::copy_file(program, hostProgram);
+    const std::filesystem::path library = BuiltFile(LUMENPYX_E2E_LIBRARY);
+    std::filesystem::copy_file(library, hostFolder / library.filename());
+    std::filesystem::copy_file(BuiltFile(LUMENPYX_E2E_REPORTER), hostFolder / "rquill.dll");
+}
+
+std::filesystem::path HostInstallation::DataFilePath(const std::string& name) const {
+    return dataDirectory / "data" / name;
+}
+
+void HostInstallation::WriteDataFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(DataFilePath(name), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void HostInstallation::RemoveDataFile(const std::string& name) const {
+    std::filesystem::remove(DataFilePath(name));
+}
+
+std::optional<std::string> HostInstallation::DataFile(const std::string& name) const {
+    return Contents(DataFilePath(name));
+}
+
+ChildResult HostInstallation::Run(const std::vector<std::string>& arguments) const {
+    std::filesystem::remove(tracePath);
+    std::filesystem::remove(spoolPath);
+    const ScopedEnvironmentVariable trace("RQUILL_TRACE", tracePath.string());
+    const ScopedEnvironmentVariable spool("RQUILL_SPOOL", spoolPath.string());
+    return RunChild(hostProgram, arguments, root.Path());
+}
+
+std::vector<std::string> HostInstallation::TraceLines() const {
+    return Lines(tracePath);
+}
+
+std::vector<std::string> HostInstallation::SpoolLines() const {
+    return Lines(spoolPath);
+}
+
+}  // namespace lumenpyx::testing
