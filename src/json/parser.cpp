@@ -365,8 +365,9 @@ int Document::Parse(const char16_t* text) {
     error = Error();
     static constexpr std::int32_t rootKinds[] = {TypeBool, TypeLong, TypeString, TypeArray,
                                                  TypeObject};
+    const Cursor start(text);
     for (const std::int32_t kind : rootKinds) {
-        Cursor cursor(text);
+        Cursor cursor(start.text, start.remaining);
         ReplaceRoot(CreateValue(kind, nullptr));
         if (value != nullptr && value->Parse(cursor) != 0) {
             return 1;

@@ -31,6 +31,8 @@ inline constexpr std::int32_t maxNestingDepth = 256;
 // The parse position in a zero-terminated text; pos + remaining is always the text length.
 struct Cursor {
     explicit Cursor(const char16_t* wholeText);
+    // The text's length already known (the units before its terminating zero).
+    Cursor(const char16_t* wholeText, std::int32_t length) : text(wholeText), remaining(length) {}
 
     bool AtEnd() const { return remaining <= 0; }
     bool AtLastIndex() const { return remaining == 1; }
