@@ -12,6 +12,15 @@ std::string Contents(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
+// A Windows child writes its text output with CR LF; the tests read lines as LF alone.
+std::string TextLines(std::string text) {
+    for (std::size_t found = text.find("\r\n"); found != std::string::npos;
+         found = text.find("\r\n", found)) {
+        text.erase(found, 1);
+    }
+    return text;
+}
+
 }  // namespace
 
 ChildResult RunChild(const std::filesystem::path& program,
@@ -27,8 +36,8 @@ ChildResult RunChild(const std::filesystem::path& program,
         " >" + QuotedForShell(outputFile.string()) + " 2>" + QuotedForShell(errorFile.string());
     ChildResult result;
     result.exitCode = ExitCodeOfSystem(std::system(ShellCommand(command).c_str()));
-    result.output = Contents(outputFile);
-    result.errors = Contents(errorFile);
+    result.output = TextLines(Contents(outputFile));
+    result.errors = TextLines(Contents(errorFile));
     std::filesystem::remove(outputFile);
     std::filesystem::remove(errorFile);
     return result;

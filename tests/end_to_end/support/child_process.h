@@ -16,7 +16,7 @@ struct ChildResult {
 };
 
 // Each argument reaches the child as one argument, spaces included; stdout and stderr are
-// gathered through files in the scratch folder.
+// gathered through files in the scratch folder, their line ends read as LF.
 ChildResult RunChild(const std::filesystem::path& program,
                      const std::vector<std::string>& arguments,
                      const std::filesystem::path& scratch);
