@@ -27,6 +27,18 @@ platform::ReentrantLock* logLock = new platform::ReentrantLock();
 DiagnosticLog* logObject = nullptr;
 bool teardownRegistered = false;
 
+// An exception (an allocation failure) ends the statement early and goes on to the caller; the
+// lock is left on the way, or every other thread that logs would wait for it for ever.
+template <typename Action>
+void LeaveLockOnException(Action&& action) {
+    try {
+        action();
+    } catch (...) {
+        logLock->Leave();
+        throw;
+    }
+}
+
 }  // namespace
 
 std::int32_t logEnabled = ReadLogSwitch();
@@ -34,8 +46,11 @@ std::int32_t logEnabled = ReadLogSwitch();
 DiagnosticLog& DiagnosticLog::Acquire() {
     logLock->Enter();
     if (logObject == nullptr) {
-        logObject = new DiagnosticLog();
-        logObject->OpenLogFile();
+        LeaveLockOnException([] {
+            std::unique_ptr<DiagnosticLog> built(new DiagnosticLog());
+            built->OpenLogFile();
+            logObject = built.release();
+        });
         if (!teardownRegistered) {
             // Registered at first use, after the module's other static objects were built, so
             // the log is torn down before they are destroyed.
@@ -50,16 +65,19 @@ DiagnosticLog& DiagnosticLog::Append(std::u16string_view text) {
     if (file == nullptr) {
         return *this;
     }
-    WritePrefix();
-    // Items are zero-terminated strings: nothing after a NUL is written.
-    const std::size_t end = text.find(u'\0');
-    if (end != std::u16string_view::npos) {
-        text = text.substr(0, end);
-    }
-    std::string bytes;
-    if (platform::CurrentPlatform().Utf16ToUtf8(text, bytes)) {
-        WriteText(bytes);
-    }
+    LeaveLockOnException([this, text] {
+        WritePrefix();
+        // Items are zero-terminated strings: nothing after a NUL is written.
+        std::u16string_view item = text;
+        const std::size_t end = item.find(u'\0');
+        if (end != std::u16string_view::npos) {
+            item = item.substr(0, end);
+        }
+        std::string bytes;
+        if (platform::CurrentPlatform().Utf16ToUtf8(item, bytes)) {
+            WriteText(bytes);
+        }
+    });
     return *this;
 }
 
@@ -67,15 +85,19 @@ DiagnosticLog& DiagnosticLog::Append(std::int32_t number) {
     if (file == nullptr) {
         return *this;
     }
-    WritePrefix();
-    WriteText(std::to_string(number));
+    LeaveLockOnException([this, number] {
+        WritePrefix();
+        WriteText(std::to_string(number));
+    });
     return *this;
 }
 
 DiagnosticLog& DiagnosticLog::EndLine() {
     if (file != nullptr) {
-        WriteText("\n");
-        FlushPending();
+        LeaveLockOnException([this] {
+            WriteText("\n");
+            FlushPending();
+        });
         lineStarted = 0;
     }
     logLock->Leave();

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
+#include <new>
 #include <regex>
 #include <string>
 #include <thread>
@@ -268,6 +272,63 @@ TEST_F(DiagnosticLogTest, StatementsOfSeveralThreadsDoNotMix) {
         start = end + 1;
     }
     EXPECT_EQ(lines, threadCount * statementsPerThread);
+}
+
+// The memory double, with one operation made to fail as an exhausted heap does.
+class ThrowingPlatform : public testing::PlatformWrapper {
+  public:
+    explicit ThrowingPlatform(MemoryPlatform& memory) : PlatformWrapper(memory) {}
+
+    bool throwOnConversion = false;
+    bool throwOnExecutablePath = false;
+
+    bool Utf16ToUtf8(std::u16string_view text, std::string& bytes) override {
+        if (std::exchange(throwOnConversion, false)) {
+            throw std::bad_alloc();
+        }
+        return PlatformWrapper::Utf16ToUtf8(text, bytes);
+    }
+    std::uint32_t ExecutablePath(std::u16string& path) override {
+        if (std::exchange(throwOnExecutablePath, false)) {
+            throw std::bad_alloc();
+        }
+        return PlatformWrapper::ExecutablePath(path);
+    }
+};
+
+// True when another thread can write a whole statement within a few seconds.
+bool AnotherThreadCanLog(const std::u16string& text) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    // Detached: were the lock kept, the thread would wait for ever and must not hold up the
+    // test's end.
+    std::thread([done, text] {
+        DiagnosticLog::Acquire().Append(text).EndLine();
+        done->set_value();
+    }).detach();
+    return finished.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+}
+
+TEST_F(DiagnosticLogTest, AllocationFailureInAStatementLeavesTheLock) {
+    ThrowingPlatform throwing(memory);
+    platform::ScopedPlatform throwingInstalled(throwing);
+    DiagnosticLog::Acquire().Append(u"first").EndLine();
+
+    throwing.throwOnConversion = true;
+    EXPECT_THROW(DiagnosticLog::Acquire().Append(u"lost").EndLine(), std::bad_alloc);
+
+    EXPECT_TRUE(AnotherThreadCanLog(u"after"));
+}
+
+TEST_F(DiagnosticLogTest, AllocationFailureWhileBuildingLeavesTheLockAndBuildsLater) {
+    ThrowingPlatform throwing(memory);
+    platform::ScopedPlatform throwingInstalled(throwing);
+    throwing.throwOnExecutablePath = true;
+
+    EXPECT_THROW(DiagnosticLog::Acquire().Append(u"lost").EndLine(), std::bad_alloc);
+
+    ASSERT_TRUE(AnotherThreadCanLog(u"built"));
+    EXPECT_EQ(LogBytes(), byteOrderMark + separator + "2024-03-05 09:07:02|~0468| built\r\n");
 }
 
 // The real file system of the build, with the executable's path moved into a temporary folder.
