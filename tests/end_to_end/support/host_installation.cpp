@@ -63,11 +63,15 @@ std::optional<std::string> HostInstallation::DataFile(const std::string& name) c
     return Contents(DataFilePath(name));
 }
 
-ChildResult HostInstallation::Run(const std::vector<std::string>& arguments) const {
+ChildResult HostInstallation::Run(const std::vector<std::string>& arguments, Spool spool) const {
     std::filesystem::remove(tracePath);
-    std::filesystem::remove(spoolPath);
+    if (spool == Spool::fresh) {
+        std::filesystem::remove(spoolPath);
+    }
     const ScopedEnvironmentVariable trace("RQUILL_TRACE", tracePath.string());
-    const ScopedEnvironmentVariable spool("RQUILL_SPOOL", spoolPath.string());
+    // An empty value counts as unset for the reporter and for pyx.
+    const ScopedEnvironmentVariable spoolVariable(
+        "RQUILL_SPOOL", spool == Spool::unset ? std::string() : spoolPath.string());
     return RunChild(hostProgram, arguments, root.Path());
 }
 

@@ -32,8 +32,12 @@ class HostInstallation {
     // Empty when the file is missing.
     std::optional<std::string> DataFile(const std::string& name) const;
 
-    // One process of the host, with the reporter's trace and spool started afresh for it.
-    ChildResult Run(const std::vector<std::string>& arguments) const;
+    // How a run finds RQUILL_SPOOL: pointing at SpoolPath() emptied first, at SpoolPath() as
+    // it is, or unset.
+    enum class Spool { fresh, kept, unset };
+
+    // One process of the host, with the reporter's trace started afresh for it.
+    ChildResult Run(const std::vector<std::string>& arguments, Spool spool = Spool::fresh) const;
     // What the reporter recorded during the last run: every call, and the records it kept.
     std::vector<std::string> TraceLines() const;
     std::vector<std::string> SpoolLines() const;

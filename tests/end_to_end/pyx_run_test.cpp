@@ -1,0 +1,209 @@
+// pyx run as a user runs it: pyx copied into a folder with the built component and
+// rquill.dll, its exit codes, its messages and the tables it prints.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "end_to_end/support/expected_files.h"
+#include "end_to_end/support/host_installation.h"
+
+namespace lumenpyx::testing {
+namespace {
+
+using Spool = HostInstallation::Spool;
+
+// The printed lines, each split at its blanks.
+std::vector<std::vector<std::string>> Rows(const std::string& output) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> row;
+        for (std::string word; words >> word;) {
+            row.push_back(word);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+bool HasRow(const std::string& output, const std::vector<std::string>& row) {
+    for (const auto& printed : Rows(output)) {
+        if (printed == row) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class PyxRun : public ::testing::Test {
+  protected:
+    PyxRun() : pyx(BuiltFile(LUMENPYX_E2E_PYX)) {
+        pyx.WriteDataFile("pyxconfig.json", RecordBytes({{"alpha", 1, 1, {{7, "only", 0, 100}}},
+                                                         {"gamma", 2, 1, {{5, "never", 0, 0}}}}));
+    }
+
+    ChildResult Run(std::vector<std::string> arguments, Spool spool = Spool::fresh) {
+        arguments.insert(arguments.begin(), "run");
+        return pyx.Run(arguments, spool);
+    }
+
+    std::string DataDirectory() const { return pyx.DataDirectory().string(); }
+
+    HostInstallation pyx;
+};
+
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    bool onStandardOutput;  // else on stderr
+    const char* text;
+};
+
+class PyxCommandLine : public PyxRun, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(PyxCommandLine, ExitCodeAndMessage) {
+    const CommandLineCase& test = GetParam();
+    const ChildResult result = pyx.Run(test.arguments);
+    EXPECT_EQ(result.exitCode, test.exitCode) << result.output << result.errors;
+    EXPECT_NE((test.onStandardOutput ? result.output : result.errors).find(test.text),
+              std::string::npos)
+        << "stdout:\n"
+        << result.output << "stderr:\n"
+        << result.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, PyxCommandLine,
+    ::testing::Values(
+        CommandLineCase{"Help", {"--help"}, 0, true, "run    load the component"},
+        CommandLineCase{"NoCommand", {}, 2, false, "usage: pyx COMMAND"},
+        CommandLineCase{
+            "UnknownCommand", {"frobnicate"}, 2, false, "pyx: unknown command 'frobnicate'"},
+        CommandLineCase{"RunHelp",
+                        {"run", "--help"},
+                        0,
+                        true,
+                        "usage: pyx run [--data-dir DIR] [--library PATH] [LAYER...]"},
+        CommandLineCase{
+            "UnknownOption", {"run", "--bogus"}, 2, false, "pyx run: unknown option --bogus"},
+        CommandLineCase{"OptionWithoutValue",
+                        {"run", "--data-dir"},
+                        2,
+                        false,
+                        "pyx run: --data-dir needs a value"}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& param) { return param.param.name; });
+
+struct FailureCase {
+    const char* name;
+    // Arguments after "run", with "{data}" standing for the data directory and "{host}" for
+    // pyx's folder.
+    std::vector<std::string> arguments;
+    const char* message;
+};
+
+class PyxFailure : public PyxRun, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PyxFailure, ClearMessageAndExitCodeOne) {
+    std::vector<std::string> arguments;
+    for (std::string argument : GetParam().arguments) {
+        for (const auto& [mark, value] :
+             {std::pair<std::string, std::string>{"{data}", DataDirectory()},
+              {"{host}", pyx.HostFolder().string()}}) {
+            if (argument.rfind(mark, 0) == 0) {
+                argument = value + argument.substr(mark.size());
+            }
+        }
+        arguments.push_back(argument);
+    }
+    const ChildResult result = Run(arguments);
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_NE(result.errors.find(GetParam().message), std::string::npos) << result.errors;
+    EXPECT_FALSE(pyx.DataFile("pyxrecord.json").has_value()) << "the component did not run";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, PyxFailure,
+    ::testing::Values(
+        FailureCase{"MissingDataDirectory", {"--data-dir", "{data}/missing"}, "does not exist"},
+        FailureCase{"DataDirectoryIsAFile",
+                    {"--data-dir", "{data}/data/pyxconfig.json"},
+                    "is not a directory"},
+        FailureCase{"MissingLibrary",
+                    {"--data-dir", "{data}", "--library", "{host}/missing.dll"},
+                    "cannot load the library"},
+        FailureCase{"LibraryWithoutTheExport",
+                    {"--data-dir", "{data}", "--library", "{host}/rquill.dll"},
+                    "does not export DllGetClassObject"}),
+    [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
+
+TEST_F(PyxRun, ShowsEveryRecordedLayerAndTheReports) {
+    const ChildResult result = Run({"--data-dir", DataDirectory()});
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_TRUE(HasRow(result.output, {"layer", "strategy", "name", "ver", "consistent"}))
+        << result.output;
+    EXPECT_TRUE(HasRow(result.output, {"alpha", "7", "only", "1", "1"})) << result.output;
+    EXPECT_TRUE(HasRow(result.output, {"gamma", "0", "(none", "drawn)", "2", "1"}))
+        << result.output;
+    EXPECT_TRUE(HasRow(result.output,
+                       {"Reports", "received", "by", "the", "development", "reporter:", "2"}))
+        << result.output;
+    EXPECT_TRUE(HasRow(result.output, {"layerid", "curver", "consistent", "strategyid", "ver"}))
+        << result.output;
+    EXPECT_TRUE(HasRow(result.output, {"alpha", "1", "1", "7", "1"})) << result.output;
+    EXPECT_TRUE(HasRow(result.output, {"gamma", "2", "1", "5", "1"})) << result.output;
+    EXPECT_EQ(pyx.DataFile("pyxrecord.json"), RecordBytes({{"alpha", 1, 1, {{7, "only", 1, 100}}},
+                                                           {"gamma", 2, 1, {{5, "never", 0, 0}}}}));
+}
+
+TEST_F(PyxRun, NamedLayersOnlyAndUnknownOnesAsZero) {
+    const ChildResult result = Run({"--data-dir", DataDirectory(), "gamma", "nope"});
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_TRUE(HasRow(result.output, {"gamma", "0", "(none", "drawn)", "2", "1"}))
+        << result.output;
+    EXPECT_TRUE(HasRow(result.output, {"nope", "0", "-", "-"})) << result.output;
+    EXPECT_FALSE(HasRow(result.output, {"alpha", "7", "only", "1", "1"})) << result.output;
+}
+
+// Without RQUILL_SPOOL pyx gives the reporter a temporary spool of its own and removes it.
+TEST_F(PyxRun, TemporarySpoolIsRemovedAfterTheRun) {
+    const ChildResult result = Run({"--data-dir", DataDirectory()}, Spool::unset);
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    const std::string marker = "reporter spool  ";
+    const std::size_t start = result.output.find(marker);
+    const std::size_t end = result.output.find(" (temporary)\n", start);
+    ASSERT_NE(end, std::string::npos) << result.output;
+    const std::string spool =
+        result.output.substr(start + marker.size(), end - start - marker.size());
+    EXPECT_FALSE(std::filesystem::exists(spool)) << spool;
+    EXPECT_TRUE(HasRow(result.output, {"alpha", "1", "1", "7", "1"})) << result.output;
+    EXPECT_FALSE(std::filesystem::exists(pyx.SpoolPath()));
+}
+
+// A spool the user chose keeps its earlier records, and only the new ones are shown.
+TEST_F(PyxRun, ChosenSpoolShowsOnlyTheRecordsOfThisRun) {
+    const std::string earlier =
+        "{\"declaration\":\"merv_abtest_strategy:5645 layerid:string\",\"fields\":"
+        "[[\"layerid\",\"earlier-layer\"]],\"time\":1}";
+    std::ofstream(pyx.SpoolPath(), std::ios::binary) << earlier << "\n";
+
+    const ChildResult result = Run({"--data-dir", DataDirectory()}, Spool::kept);
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(result.output.find("earlier-layer"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("(temporary)"), std::string::npos) << result.output;
+    EXPECT_TRUE(HasRow(result.output,
+                       {"Reports", "received", "by", "the", "development", "reporter:", "2"}))
+        << result.output;
+    const std::vector<std::string> spooled = pyx.SpoolLines();
+    ASSERT_EQ(spooled.size(), 3u);
+    EXPECT_EQ(spooled[0], earlier);
+}
+
+}  // namespace
+}  // namespace lumenpyx::testing
