@@ -4,7 +4,11 @@
 #include <string_view>
 #include <vector>
 
+#include "lint_command.h"
+#include "plan_command.h"
 #include "run_command.h"
+#include "show_command.h"
+#include "simulate_command.h"
 
 namespace {
 
@@ -17,6 +21,12 @@ struct Command {
 constexpr Command commands[] = {
     {"run", "load the component as a host does, initialise it and show the assignments",
      pyx::RunCommand},
+    {"lint", "check configuration and record files as the component reads them", pyx::LintCommand},
+    {"simulate", "the split a configuration gives over many simulated machines",
+     pyx::SimulateCommand},
+    {"plan", "what the next refresh would keep, redraw or drop on a machine", pyx::PlanCommand},
+    {"show", "a machine's record and the configuration file the component would choose",
+     pyx::ShowCommand},
 };
 
 void PrintUsage(std::FILE* stream) {
@@ -26,7 +36,7 @@ void PrintUsage(std::FILE* stream) {
         "Commands:\n",
         stream);
     for (const Command& command : commands) {
-        std::fprintf(stream, "  %-6.*s %.*s\n", static_cast<int>(command.name.size()),
+        std::fprintf(stream, "  %-8.*s %.*s\n", static_cast<int>(command.name.size()),
                      command.name.data(), static_cast<int>(command.summary.size()),
                      command.summary.data());
     }

@@ -1,0 +1,27 @@
+// The command lines of the authoring commands: operands, "--name value" options and --help.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace lumenpyx::authoring {
+
+struct CommandOptions {
+    std::vector<std::string> operands;
+    std::map<std::string, std::string> values;  // by option name, the last one given
+    bool help = false;
+    std::string error;  // empty when the command line is well formed
+};
+
+// valueOptions name the options that take a value; "--" ends the options.
+CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments,
+                                   const std::set<std::string>& valueOptions);
+
+// A decimal integer of at least minimum; empty for anything else.
+std::optional<std::int64_t> IntegerOption(const std::string& text, std::int64_t minimum);
+
+}  // namespace lumenpyx::authoring

@@ -1,0 +1,112 @@
+#include "config_choice.h"
+
+#include "dry_run.h"
+#include "engine/experiment_manager.h"
+#include "locations/config_file_choice.h"
+#include "locations/data_locations.h"
+#include "locations/ini_file.h"
+#include "platform/platform.h"
+#include "text_columns.h"
+#include "utf8_text.h"
+
+namespace lumenpyx::authoring {
+namespace {
+
+constexpr char16_t configPathName[] = u"configPath";
+
+std::string TimeText(std::int64_t time) {
+    return time == 0 ? "0 (missing or unreadable)" : std::to_string(time);
+}
+
+}  // namespace
+
+ConfigChoice ExplainConfigChoice(const std::u16string& defaultPath) {
+    const DryRun dryRun;
+    ConfigChoice choice;
+    choice.defaultPath = defaultPath;
+    choice.defaultTime = LastWriteTime(defaultPath);
+    if (ReadConfigPathFromRegistry(configPathName, choice.overrideDirectory)) {
+        choice.source = ConfigChoice::Source::registry;
+    } else {
+        choice.settingsPath = SharedSettingsPath();
+        IniFile settings;
+        if (settings.Load(choice.settingsPath)) {
+            choice.source = ConfigChoice::Source::settingsFile;
+            choice.overrideDirectory = settings.GetDataValue(configPathName, u"");
+            const auto section = settings.sections.find(u"data");
+            choice.settingsHasKey =
+                section != settings.sections.end() && section->second.count(u"configpath") != 0;
+        }
+    }
+    if (choice.source != ConfigChoice::Source::none) {
+        std::u16string directory = choice.overrideDirectory;
+        EnsureTrailingSeparator(directory);
+        choice.preferredPath = directory + u"pyxconfigTid.json";
+        choice.plainPath = directory + u"pyxconfig.json";
+        const auto attributes = platform::CurrentPlatform().QueryAttributes(choice.preferredPath);
+        choice.preferredIsCandidate = attributes.has_value() && !attributes->directory;
+        choice.candidateTime =
+            LastWriteTime(choice.preferredIsCandidate ? choice.preferredPath : choice.plainPath);
+    }
+    choice.chosenPath = ChooseConfigFile(defaultPath);
+    return choice;
+}
+
+std::string ConfigChoiceText(const ConfigChoice& choice) {
+    std::string text =
+        "Configuration file the component would read now:\n  " + Utf8(choice.chosenPath) + "\n";
+    text += "  default file:  " + Utf8(choice.defaultPath) + ", time " +
+            TimeText(choice.defaultTime) + "\n";
+    switch (choice.source) {
+        case ConfigChoice::Source::none:
+            text +=
+                "  override:      none (no registry value HKCU\\Software\\vorpa\\apps "
+                "\"configPath\", and the settings file " +
+                Utf8(choice.settingsPath) + " is missing or rejected)\n";
+            return text;
+        case ConfigChoice::Source::registry:
+            text += "  override:      registry HKCU\\Software\\vorpa\\apps \"configPath\" = " +
+                    Quoted(choice.overrideDirectory) + "\n";
+            break;
+        case ConfigChoice::Source::settingsFile:
+            text +=
+                "  override:      settings file " + Utf8(choice.settingsPath) +
+                (choice.settingsHasKey ? ", [data] configPath = " + Quoted(choice.overrideDirectory)
+                                       : ", without [data] configPath: the empty directory") +
+                "\n";
+            break;
+    }
+    const std::u16string& candidate =
+        choice.preferredIsCandidate ? choice.preferredPath : choice.plainPath;
+    text += std::string("  candidate:     ") + Utf8(candidate) +
+            (choice.preferredIsCandidate ? " (pyxconfigTid.json exists)"
+                                         : " (no pyxconfigTid.json file)") +
+            ", time " + TimeText(choice.candidateTime) + "\n";
+    text += choice.candidateTime > choice.defaultTime
+                ? "  chosen:        the candidate, written later than the default file\n"
+                : "  chosen:        the default file: the candidate is not written later\n";
+    return text;
+}
+
+std::string RecordTableText(const LayerTable& record) {
+    if (record.empty()) {
+        return "  (no layers)\n";
+    }
+    std::vector<std::vector<std::string>> rows = {
+        {"layer", "ver", "consistent", "strategy", "name"}};
+    for (const auto& [id, layer] : record) {
+        const std::int32_t drawn = FirstHitStrategy(layer);
+        std::string name;
+        for (const StrategyEntry& strategy : layer.strategies) {
+            if (strategy.hit != 0) {
+                name = Utf8(strategy.name);
+                break;
+            }
+        }
+        rows.push_back({Utf8(id), std::to_string(layer.ver), std::to_string(layer.consistent),
+                        drawn == 0 && name.empty() ? "0 (none)" : std::to_string(drawn), name});
+    }
+    return AlignedRows(rows);
+}
+
+}  // namespace lumenpyx::authoring

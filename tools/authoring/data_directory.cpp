@@ -1,0 +1,22 @@
+#include "data_directory.h"
+
+#include "dry_run.h"
+#include "engine/experiment_manager.h"
+#include "locations/data_locations.h"
+
+namespace lumenpyx::authoring {
+
+DataFiles DataFilesOf(const std::optional<std::u16string>& dataDirectory) {
+    const DryRun dryRun;
+    ExperimentManager manager;
+    manager.dataDir = dataDirectory.has_value() ? *dataDirectory : HostExeDirectory();
+    EnsureTrailingSeparator(manager.dataDir);
+    DataFiles files;
+    files.directory = manager.dataDir;
+    files.record = DataFilePath(manager, 0);
+    files.defaultConfiguration = manager.dataDir + u"data\\pyxconfig.json";
+    files.configuration = DataFilePath(manager, 1);
+    return files;
+}
+
+}  // namespace lumenpyx::authoring

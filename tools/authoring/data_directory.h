@@ -1,0 +1,19 @@
+// The data files of a data directory, as the component forms their paths.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace lumenpyx::authoring {
+
+struct DataFiles {
+    std::u16string directory;  // with its trailing separator
+    std::u16string record;
+    std::u16string defaultConfiguration;  // before the override choice
+    std::u16string configuration;         // after it
+};
+
+// Without a directory, the host executable's directory, as the component takes it.
+DataFiles DataFilesOf(const std::optional<std::u16string>& dataDirectory);
+
+}  // namespace lumenpyx::authoring

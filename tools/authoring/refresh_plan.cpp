@@ -1,0 +1,154 @@
+#include "refresh_plan.h"
+
+#include <algorithm>
+
+#include <boost/thread/mutex.hpp>
+
+#include "dry_run.h"
+#include "engine/experiment_manager.h"
+#include "text_columns.h"
+#include "utf8_text.h"
+
+namespace lumenpyx::authoring {
+namespace {
+
+// A hit value the draw never sets: a recorded strategy that still carries it after the merge
+// was kept, not replaced.
+constexpr std::int32_t untouchedHit = -0x4B1D;
+
+LayerPlan::Reason ReasonOf(const LayerTable& record, const LayerEntry& configured) {
+    const auto recorded = record.find(configured.id);
+    if (recorded == record.end()) {
+        return LayerPlan::Reason::newLayer;
+    }
+    if (recorded->second.ver != configured.ver) {
+        return LayerPlan::Reason::versionChanged;
+    }
+    return LayerPlan::Reason::recordedInconsistent;
+}
+
+std::string ReasonText(const LayerPlan& layer) {
+    switch (layer.reason) {
+        case LayerPlan::Reason::newLayer:
+            return "new on this machine";
+        case LayerPlan::Reason::versionChanged:
+            return "ver " + std::to_string(layer.recordedVer) + " -> " +
+                   std::to_string(layer.configuredVer);
+        case LayerPlan::Reason::recordedInconsistent:
+            return "recorded with consistent 0";
+        case LayerPlan::Reason::none:
+            break;
+    }
+    return "";
+}
+
+std::string DrawnText(const std::vector<StrategyEntry>& strategies) {
+    const std::int32_t index = AnsweredIndex(strategies);
+    if (index < 0) {
+        return "none";
+    }
+    const StrategyEntry& strategy = strategies[index];
+    return std::to_string(strategy.id) + (strategy.name.empty() ? "" : " " + Quoted(strategy.name));
+}
+
+std::string SplitText(const LayerPlan& layer) {
+    std::string text;
+    for (std::size_t index = 0; index < layer.strategies.size(); ++index) {
+        text += (text.empty() ? "" : ", ") + std::to_string(layer.strategies[index].id) + ": " +
+                std::to_string(layer.split.answered[index]) + "%";
+    }
+    if (layer.split.nothingHit > 0) {
+        text += ", none: " + std::to_string(layer.split.nothingHit) + "%";
+    }
+    return text;
+}
+
+}  // namespace
+
+RefreshPlan PlanRefresh(const std::u16string& recordPath, const std::u16string& configurationPath) {
+    const DryRun dryRun;
+    RefreshPlan plan;
+    plan.recordPath = recordPath;
+    plan.configurationPath = configurationPath;
+    const LayerFile record = ReadLayerFile(recordPath);
+    const LayerFile configuration = ReadLayerFile(configurationPath);
+    plan.recordStatus = record.status;
+    plan.configurationStatus = configuration.status;
+
+    ExperimentManager manager;
+    manager.layers = record.layers;
+    for (auto& [id, layer] : manager.layers) {
+        for (StrategyEntry& strategy : layer.strategies) {
+            strategy.hit = untouchedHit;
+        }
+    }
+    if (configuration.status == LayerFile::Status::read) {
+        const boost::mutex::scoped_lock scope(manager.lock);
+        manager.MergeConfiguration(configuration.layers);
+    }
+    for (const auto& [id, recorded] : record.layers) {
+        if (manager.layers.find(id) == manager.layers.end()) {
+            LayerPlan layer;
+            layer.id = id;
+            layer.verdict = LayerPlan::Verdict::drop;
+            layer.recordedVer = recorded.ver;
+            layer.strategies = recorded.strategies;
+            plan.layers.push_back(std::move(layer));
+        }
+    }
+    for (const auto& [id, merged] : manager.layers) {
+        LayerPlan layer;
+        layer.id = id;
+        layer.configuredVer = merged.ver;
+        const auto recorded = record.layers.find(id);
+        const bool kept = merged.strategies.front().hit == untouchedHit;
+        if (kept) {
+            layer.strategies = recorded->second.strategies;
+        } else {
+            layer.verdict = LayerPlan::Verdict::redraw;
+            layer.reason = ReasonOf(record.layers, merged);
+            layer.strategies = configuration.layers.at(id).strategies;
+        }
+        if (recorded != record.layers.end()) {
+            layer.recordedVer = recorded->second.ver;
+        }
+        layer.split = SplitOf(layer.strategies);
+        plan.layers.push_back(std::move(layer));
+    }
+    std::sort(plan.layers.begin(), plan.layers.end(),
+              [](const LayerPlan& left, const LayerPlan& right) { return left.id < right.id; });
+    return plan;
+}
+
+std::string RefreshPlanText(const RefreshPlan& plan) {
+    std::string text = "record:        " + Utf8(plan.recordPath) + " (" +
+                       StatusText(plan.recordStatus) + ")\n" +
+                       "configuration: " + Utf8(plan.configurationPath) + " (" +
+                       StatusText(plan.configurationStatus) + ")\n";
+    if (plan.configurationStatus != LayerFile::Status::read) {
+        text += "The configuration is not used: every recorded layer is kept as it is.\n";
+    }
+    if (plan.layers.empty()) {
+        return text + "\nNo layer: the record stays empty.\n";
+    }
+    std::vector<std::vector<std::string>> rows = {{"layer", "action", "why", "strategy"}};
+    for (const LayerPlan& layer : plan.layers) {
+        switch (layer.verdict) {
+            case LayerPlan::Verdict::keep:
+                rows.push_back({Utf8(layer.id), "keep",
+                                "same ver " + std::to_string(layer.recordedVer),
+                                "stays " + DrawnText(layer.strategies)});
+                break;
+            case LayerPlan::Verdict::redraw:
+                rows.push_back(
+                    {Utf8(layer.id), "redraw", ReasonText(layer), "expect " + SplitText(layer)});
+                break;
+            case LayerPlan::Verdict::drop:
+                rows.push_back({Utf8(layer.id), "drop", "no longer configured", ""});
+                break;
+        }
+    }
+    return text + "\n" + AlignedRows(rows);
+}
+
+}  // namespace lumenpyx::authoring

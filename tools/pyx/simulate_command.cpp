@@ -1,0 +1,91 @@
+#include "simulate_command.h"
+
+#include <cstdio>
+
+#include "command_line_text.h"
+#include "command_options.h"
+#include "layer_file.h"
+#include "platform/platform.h"
+#include "simulation.h"
+
+namespace pyx {
+namespace {
+
+const char* const simulateUsage =
+    "usage: pyx simulate FILE [--machines N] [--seed S] [--window SECONDS] [--bump LAYER]\n"
+    "\n"
+    "Runs the component's merge and draw of the configuration FILE for N simulated machines\n"
+    "that have no record yet, and prints per layer the split the hosts are answered beside\n"
+    "the configured one (count, observed %, expected %, a bar) with a chi-square p-value.\n"
+    "The component seeds its draw with the second its host starts, so machine i starts at\n"
+    "second S + i * SECONDS / N: machines that start in the same second draw alike.\n"
+    "\n"
+    "  --machines N      simulated machines (default 10000)\n"
+    "  --seed S          the first machine's start second (default: now)\n"
+    "  --window SECONDS  the span the starts are spread over (default 86400, one day)\n"
+    "  --bump LAYER      start every machine again one window later with LAYER's ver raised\n"
+    "                    by one, and show the share of machines whose strategy changes\n"
+    "  -h, --help        this text\n"
+    "\n"
+    "The exit code is 0 on success, 1 when FILE holds no usable layer, 2 for a wrong command\n"
+    "line.\n";
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "pyx simulate: %s\nTry 'pyx simulate --help'.\n", message.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int SimulateCommand(const std::vector<std::string>& arguments) {
+    using namespace lumenpyx::authoring;
+    const auto options =
+        ParseCommandOptions(arguments, {"--machines", "--seed", "--window", "--bump"});
+    if (options.help) {
+        std::fputs(simulateUsage, stdout);
+        return 0;
+    }
+    if (!options.error.empty()) {
+        return UsageError(options.error);
+    }
+    if (options.operands.size() != 1) {
+        return UsageError("give exactly one FILE");
+    }
+    SimulationOptions simulation;
+    simulation.firstSecond = lumenpyx::platform::CurrentPlatform().UtcSeconds();
+    const std::pair<const char*, std::int64_t*> integers[] = {{"--machines", &simulation.machines},
+                                                              {"--seed", &simulation.firstSecond},
+                                                              {"--window", &simulation.window}};
+    for (const auto& [name, target] : integers) {
+        const auto given = options.values.find(name);
+        if (given == options.values.end()) {
+            continue;
+        }
+        const auto value = IntegerOption(given->second, std::string(name) == "--seed" ? 0 : 1);
+        if (!value.has_value()) {
+            return UsageError(std::string(name) + " needs a " +
+                              (std::string(name) == "--seed" ? "non-negative" : "positive") +
+                              " integer");
+        }
+        *target = *value;
+    }
+    const auto bump = options.values.find("--bump");
+    if (bump != options.values.end()) {
+        simulation.bumpLayer = TextOfArgument(bump->second);
+    }
+    const std::string& file = options.operands.front();
+    const LayerFile configuration = ReadLayerFile(TextOfArgument(file));
+    if (configuration.status != LayerFile::Status::read) {
+        std::fprintf(stderr, "pyx simulate: %s: %s (pyx lint tells why)\n", file.c_str(),
+                     StatusText(configuration.status));
+        return 1;
+    }
+    if (simulation.bumpLayer.has_value() &&
+        configuration.layers.find(*simulation.bumpLayer) == configuration.layers.end()) {
+        return UsageError("--bump: no layer " + bump->second + " in " + file);
+    }
+    std::fputs(SimulationText(Simulate(configuration.layers, simulation)).c_str(), stdout);
+    return 0;
+}
+
+}  // namespace pyx
