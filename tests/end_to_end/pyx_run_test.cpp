@@ -82,7 +82,7 @@ TEST_P(PyxCommandLine, ExitCodeAndMessage) {
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, PyxCommandLine,
     ::testing::Values(
-        CommandLineCase{"Help", {"--help"}, 0, true, "run    load the component"},
+        CommandLineCase{"Help", {"--help"}, 0, true, "load the component as a host does"},
         CommandLineCase{"NoCommand", {}, 2, false, "usage: pyx COMMAND"},
         CommandLineCase{
             "UnknownCommand", {"frobnicate"}, 2, false, "pyx: unknown command 'frobnicate'"},
@@ -203,6 +203,23 @@ TEST_F(PyxRun, ChosenSpoolShowsOnlyTheRecordsOfThisRun) {
     const std::vector<std::string> spooled = pyx.SpoolLines();
     ASSERT_EQ(spooled.size(), 3u);
     EXPECT_EQ(spooled[0], earlier);
+}
+
+// Arguments arrive and paths are printed as UTF-8 on both builds.
+TEST_F(PyxRun, DataDirectoryWithNonAsciiName) {
+    const std::u8string name = u8"donn\u00e9es-\u0434\u0430\u043d\u043d\u044b\u0435";
+    const std::filesystem::path directory = pyx.DataDirectory() / name;
+    std::filesystem::create_directories(directory / "data");
+    std::filesystem::copy_file(pyx.DataFilePath("pyxconfig.json"),
+                               directory / "data" / "pyxconfig.json");
+
+    const ChildResult result = Run({"--data-dir", directory.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    const std::string printed(name.begin(), name.end());
+    EXPECT_NE(result.output.find("data directory  "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(printed), std::string::npos) << result.output;
+    EXPECT_TRUE(HasRow(result.output, {"alpha", "7", "only", "1", "1"})) << result.output;
+    EXPECT_TRUE(std::filesystem::exists(directory / "data" / "pyxrecord.json"));
 }
 
 }  // namespace

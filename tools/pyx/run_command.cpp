@@ -79,7 +79,7 @@ std::optional<int> ParseOptions(const std::vector<std::string>& arguments, RunOp
 }
 
 std::u16string Absolute(const std::u16string& path) {
-    return std::filesystem::absolute(std::filesystem::path(path)).u16string();
+    return std::filesystem::absolute(std::filesystem::path(path)).make_preferred().u16string();
 }
 
 // The record path as the component forms it, with the data directory's own separator.

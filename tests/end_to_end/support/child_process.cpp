@@ -1,6 +1,5 @@
 #include "end_to_end/support/child_process.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -35,7 +34,7 @@ ChildResult RunChild(const std::filesystem::path& program,
     command +=
         " >" + QuotedForShell(outputFile.string()) + " 2>" + QuotedForShell(errorFile.string());
     ChildResult result;
-    result.exitCode = ExitCodeOfSystem(std::system(ShellCommand(command).c_str()));
+    result.exitCode = RunShellCommand(command);
     result.output = TextLines(Contents(outputFile));
     result.errors = TextLines(Contents(errorFile));
     std::filesystem::remove(outputFile);

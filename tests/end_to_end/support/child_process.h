@@ -23,9 +23,7 @@ ChildResult RunChild(const std::filesystem::path& program,
 
 // The shell's quoting of one argument; defined by each build's half of this unit.
 std::string QuotedForShell(const std::string& argument);
-// The exit code from what std::system answered.
-int ExitCodeOfSystem(int status);
-// The whole command as std::system is to be given it.
-std::string ShellCommand(const std::string& command);
+// Runs a UTF-8 command line through the system's shell; the command's exit code, or -1.
+int RunShellCommand(const std::string& command);
 
 }  // namespace lumenpyx::testing

@@ -1,6 +1,8 @@
 // The POSIX shell's half of running a child.
 #include <sys/wait.h>
 
+#include <cstdlib>
+
 #include "end_to_end/support/child_process.h"
 
 namespace lumenpyx::testing {
@@ -13,12 +15,9 @@ std::string QuotedForShell(const std::string& argument) {
     return quoted + "'";
 }
 
-int ExitCodeOfSystem(int status) {
+int RunShellCommand(const std::string& command) {
+    const int status = std::system(command.c_str());
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ShellCommand(const std::string& command) {
-    return command;
 }
 
 }  // namespace lumenpyx::testing

@@ -1,5 +1,9 @@
-// cmd.exe's half of running a child: std::system hands the line to "cmd /c".
+// cmd.exe's half of running a child: _wsystem hands the line to "cmd /c" as UTF-16, so that
+// arguments outside the ANSI code page arrive whole.
+#include <stdlib.h>
+
 #include "end_to_end/support/child_process.h"
+#include "platform/text_conversion.h"
 
 namespace lumenpyx::testing {
 
@@ -24,14 +28,12 @@ std::string QuotedForShell(const std::string& argument) {
     return quoted + "\"";
 }
 
-int ExitCodeOfSystem(int status) {
-    return status;
-}
-
 // cmd takes away the first and the last quotation mark of a line that starts with one, so the
 // whole line gets a pair of its own.
-std::string ShellCommand(const std::string& command) {
-    return "\"" + command + "\"";
+int RunShellCommand(const std::string& command) {
+    const std::u16string line = platform::DecodeUtf8("\"" + command + "\"");
+    static_assert(sizeof(wchar_t) == sizeof(char16_t));
+    return _wsystem(reinterpret_cast<const wchar_t*>(line.c_str()));
 }
 
 }  // namespace lumenpyx::testing
