@@ -19,3 +19,6 @@ run_preset native
 run_preset windows
 run_preset native-asan
 run_preset native-tsan
+
+echo "== fuzz smoke"
+bash scripts/fuzz-smoke.sh 15
