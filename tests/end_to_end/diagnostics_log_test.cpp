@@ -1,0 +1,92 @@
+// The diagnostics log of the built library in a host's process: switched on in the registry,
+// written to log\lumenpyx.log beside the host executable, one line per statement in order.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "end_to_end/support/expected_files.h"
+#include "end_to_end/support/host_installation.h"
+#include "support/registry_fixture.h"
+
+namespace lumenpyx::testing {
+namespace {
+
+std::string Contents(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+// The statements' texts, without the time and thread prefix; "=" for the separator.
+std::vector<std::string> Statements(const std::string& log) {
+    static const std::regex prefix(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\|~\d{4,}\| )");
+    std::vector<std::string> texts;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_FALSE(line.empty() || line.back() != '\r') << "every line ends in CR LF";
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        std::smatch match;
+        if (line == std::string(69, '=')) {
+            texts.push_back("=");
+        } else if (std::regex_search(line, match, prefix)) {
+            texts.push_back(match.suffix());
+        } else {
+            EXPECT_TRUE(line.empty()) << "unexpected line: " << line;
+        }
+    }
+    return texts;
+}
+
+TEST(DiagnosticsLogOfLoadedLibrary, OneCycleInEveryProcessWhenSwitchedOn) {
+    const RegistryFixture registry(TestSourceFile("end_to_end/log_switch_on.reg"),
+                                   "Software\\Fernwick\\antivirus\\sysopt");
+    ASSERT_TRUE(registry.Imported());
+    const HostInstallation host(BuiltFile(LUMENPYX_E2E_EXAMPLE_HOST));
+    std::filesystem::create_directories(host.HostFolder() / "log");
+    host.WriteDataFile("pyxconfig.json", RecordBytes({{"alpha", 1, 1, {{7, "only", 0, 100}}}}));
+
+    // The component joins the directory it was given and its relative paths as they are.
+    const std::string directory = host.DataDirectory().string() + "\\";
+    const std::string recordPath = "get json file path : " + directory + "data\\pyxrecord.json";
+    const std::string configPath = "get json file path : " + directory + "data\\pyxconfig.json";
+    const std::vector<std::string> cycle = {"=",
+                                            "begin load local abtest record",
+                                            recordPath,
+                                            "local abtest record file not found",
+                                            "begin update local abtest record",
+                                            configPath,
+                                            "layer : alpha strategy : 7",
+                                            recordPath};
+    for (int process = 1; process <= 2; ++process) {
+        SCOPED_TRACE("process " + std::to_string(process));
+        const ChildResult result = host.Run({host.DataDirectory().string(), "alpha"});
+        ASSERT_EQ(result.exitCode, 0) << result.errors;
+        EXPECT_EQ(result.output, "alpha 7\n");
+    }
+    // The second process found the record, so its cycle has no "not found" line.
+    std::vector<std::string> expected = cycle;
+    expected.insert(expected.end(), cycle.begin(), cycle.end());
+    expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(cycle.size()) + 3);
+
+    const std::string log = Contents(host.HostFolder() / "log" / "lumenpyx.log");
+    ASSERT_EQ(log.rfind("\xEF\xBB\xBF", 0), 0u) << "a new log starts with a byte-order mark";
+    EXPECT_EQ(Statements(log.substr(3)), expected);
+}
+
+TEST(DiagnosticsLogOfLoadedLibrary, NoFileWhenNotSwitchedOn) {
+    const HostInstallation host(BuiltFile(LUMENPYX_E2E_EXAMPLE_HOST));
+    std::filesystem::create_directories(host.HostFolder() / "log");
+    const ChildResult result = host.Run({host.DataDirectory().string(), "alpha"});
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_FALSE(std::filesystem::exists(host.HostFolder() / "log" / "lumenpyx.log"));
+}
+
+}  // namespace
+}  // namespace lumenpyx::testing
