@@ -52,6 +52,23 @@ const char* ParseErrorText(std::int32_t code) {
     }
 }
 
+// The document keeps the error of its last root attempt, the object one. For a text that
+// starts as an array or a string, the component's attempt of that kind tells where it really
+// goes wrong.
+PnJson::Error ParseErrorOf(const std::u16string& text, const PnJson::Document& document) {
+    const std::size_t first = text.find_first_not_of(u" \t\r\n");
+    if (first == std::u16string::npos || (text[first] != u'[' && text[first] != u'"')) {
+        return document.error;
+    }
+    PnJson::Cursor cursor(text.c_str());
+    if (text[first] == u'[') {
+        PnJson::ValueArray(nullptr).Parse(cursor);
+    } else {
+        PnJson::ValueString(nullptr).Parse(cursor);
+    }
+    return cursor.error;
+}
+
 std::string LayerName(const std::u16string& id) {
     return id.empty() ? "the layer with the empty id" : "layer " + Quoted(id);
 }
@@ -85,10 +102,10 @@ class Linter {
                     "containers nested deeper than " + std::to_string(PnJson::maxNestingDepth) +
                         " levels: the parse fails here");
             }
-            AddAt({document.error.line, document.error.column}, Severity::error,
-                  "the text does not parse (error code " + std::to_string(document.error.code) +
-                      ": " + ParseErrorText(document.error.code) +
-                      "): the component ignores the whole file");
+            const PnJson::Error error = ParseErrorOf(text, document);
+            AddAt({error.line, error.column}, Severity::error,
+                  "the text does not parse (error code " + std::to_string(error.code) + ": " +
+                      ParseErrorText(error.code) + "): the component ignores the whole file");
             return Sorted();
         }
         // The component parsed the text, so its scan by the same grammar succeeds.

@@ -1,0 +1,241 @@
+#include "lint.h"
+
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/scoped_temporary_directory.h"
+
+namespace lumenpyx::authoring {
+namespace {
+
+// One expected line: its start (position and severity) and a phrase the message holds.
+struct ExpectedLine {
+    std::string start;
+    std::string phrase;
+};
+
+struct LintCase {
+    const char* name;
+    std::string text;
+    std::vector<ExpectedLine> lines;
+    int exitCode;
+};
+
+std::ostream& operator<<(std::ostream& stream, const LintCase& lintCase) {
+    return stream << lintCase.name;
+}
+
+// Two strategies of 50 each, as a layer's "strategies" text.
+constexpr const char* halves = R"([{"id": 1, "percentage": 50}, {"id": 2, "percentage": 50}])";
+
+std::string Layer(const std::string& id, const std::string& strategies) {
+    return R"({"id": ")" + id + R"(", "ver": 1, "consistent": 1, "strategies": )" + strategies +
+           "}";
+}
+
+const LintCase lintCases[] = {
+    {"Clean", "[" + Layer("a", halves) + "]", {}, 0},
+    {"CleanOverLines",
+     "[\r\n  " + Layer("a", halves) + ",\r\n  " + Layer("b", halves) + "\r\n]",
+     {},
+     0},
+    {"TrailingComma", "[1,]", {{"c.json:1:4: error: ", "does not parse (error code 9"}}, 2},
+    {"Fraction",
+     "[\n" + Layer("a", R"([{"id": 1, "percentage": 50.5}])") + "]",
+     {{"c.json:2:81: error: ", "error code 7"}},
+     2},
+    {"EmptyText", "", {{"c.json:1:1: error: ", "error code 1"}}, 2},
+    {"NestingOverTheLimit",
+     std::string(300, '[') + std::string(300, ']'),
+     {{"c.json:1:257: error: ", "nested deeper than 256 levels"},
+      {"c.json:1:257: error: ", "does not parse (error code 9"}},
+     2},
+    {"RootObject",
+     R"({"a": )" + Layer("a", halves) + "}",
+     {{"c.json:1:1: error: ", "the root is an object, not an array"}},
+     2},
+    {"RootNumberWithTextAfterIt",
+     "1.5",
+     {{"c.json:1:1: error: ", "the root is an integer, not an array"},
+      {"c.json:1:2: warning: ", "text after the root value is never read"}},
+     2},
+    {"EmptyRoot", " [ ] ", {{"c.json:1:2: error: ", "the root array is empty"}}, 2},
+    {"TextAfterTheRoot",
+     "[" + Layer("a", halves) + "] trailing",
+     {{"c.json:1:", "warning: text after the root value is never read"}},
+     1},
+    {"StrategiesMissing",
+     R"([{"id": "a", "ver": 1}, )" + Layer("b", halves) + "]",
+     {{"c.json:1:2: error: ",
+       "layer \"a\" is dropped, also from every machine's record: it "
+       "has no \"strategies\""}},
+     2},
+    {"StrategiesEmpty",
+     "[" + Layer("a", "[]") + "]",
+     {{"c.json:1:1: error: ", "no layer is valid"},
+      {"c.json:1:41: error: ",
+       "layer \"a\" is dropped, also from every machine's record: "
+       "\"strategies\" is empty"}},
+     2},
+    {"StrategiesNotAnArray",
+     "[" + Layer("a", R"("x")") + "," + Layer("b", halves) + "]",
+     {{"c.json:1:41: error: ", "\"strategies\" is \"x\", not an array"}},
+     2},
+    {"StrategiesEmptyObject",
+     "[" + Layer("a", "{}") + "," + Layer("b", halves) + "]",
+     {{"c.json:1:41: error: ", "\"strategies\" is an empty object"}},
+     2},
+    {"StrategiesObject",
+     "[" + Layer("a", R"({"id": 1, "percentage": 100})") + "]",
+     {{"c.json:1:41: error: ",
+       "\"strategies\" is an object, not an array: it reads as one "
+       "strategy with id 0"}},
+     2},
+    {"LayerThatIsANumber",
+     "[7, " + Layer("b", halves) + "]",
+     {{"c.json:1:2: error: ", "a layer that is an integer, not an object, is dropped"}},
+     2},
+    {"DuplicateIds",
+     "[" + Layer("a", R"([{"id": 1, "percentage": 50}])") + ",\n" +
+         Layer("a", R"([{"id": 2, "percentage": 50}])") + "]",
+     {{"c.json:2:1: warning: ", "duplicate id: layer \"a\" is also given at 1:2"}},
+     1},
+    {"DuplicateIdErasedByALaterInvalidOne",
+     "[" + Layer("a", halves) + ",\n" + Layer("a", "[]") + "]",
+     {{"c.json:1:1: error: ", "no layer is valid"},
+      {"c.json:1:2: error: ",
+       "layer \"a\" given here is erased by the invalid layer with the "
+       "same id at 2:1"},
+      {"c.json:2:1: warning: ", "duplicate id"},
+      {"c.json:2:40: error: ", "\"strategies\" is empty"}},
+     2},
+    {"ConsistentTrue",
+     R"([{"id": "a", "ver": 1, "consistent": true, "strategies": )" + std::string(halves) + "}]",
+     {{"c.json:1:38: warning: ", "\"consistent\" is true, not an integer: it reads as 0"}},
+     1},
+    {"VerAsText",
+     R"([{"id": "a", "ver": "3", "consistent": 1, "strategies": )" + std::string(halves) + "}]",
+     {{"c.json:1:21: warning: ", "\"ver\" is \"3\", not an integer: it reads as 0"}},
+     1},
+    {"PercentageAsText",
+     "[" + Layer("a", R"([{"id": 1, "percentage": "50"}, {"id": 2, "percentage": 50}])") + "]",
+     {{"c.json:1:41: warning: ", "add up to 50: with a chance of 50% no strategy is drawn"},
+      {"c.json:1:80: warning: ", "\"percentage\" is \"50\", not an integer: it reads as 0"}},
+     1},
+    {"HitAsBool",
+     "[" + Layer("a", R"([{"id": 1, "hit": true, "percentage": 100}])") + "]",
+     {{"c.json:1:73: warning: ", "\"hit\" is true, not an integer: it reads as 0"}},
+     1},
+    {"StrategyIdAsText",
+     "[" + Layer("a", R"([{"id": "7", "percentage": 100}])") + "]",
+     {{"c.json:1:63: warning: ", "\"id\" is \"7\", not an integer: it reads as 0"}},
+     1},
+    {"StrategyIdZero",
+     "[" + Layer("a", R"([{"id": 0, "percentage": 100}])") + "]",
+     {{"c.json:1:63: warning: ", "strategy id 0 in layer \"a\": the host cannot tell it"}},
+     1},
+    {"StrategyThatIsANumber",
+     "[" + Layer("a", R"([5, {"id": 1, "percentage": 100}])") + "]",
+     {{"c.json:1:56: warning: ", "a strategy of layer \"a\" is 5, not an object"}},
+     1},
+    {"LayerWithoutId",
+     R"([{"ver": 1, "consistent": 1, "strategies": )" + std::string(halves) + "}]",
+     {{"c.json:1:2: warning: ", "a layer without \"id\" is stored under the empty id"}},
+     1},
+    {"LayerIdNumber",
+     R"([{"id": 5, "ver": 1, "consistent": 1, "strategies": )" + std::string(halves) + "}]",
+     {{"c.json:1:9: warning: ",
+       "\"id\" is 5, not a string: the layer is stored under the "
+       "empty id"}},
+     1},
+    {"PercentagesBelowAHundred",
+     "[" + Layer("a", R"([{"id": 1, "percentage": 30}, {"id": 2, "percentage": 30}])") + "]",
+     {{"c.json:1:41: warning: ",
+       "the percentages of layer \"a\" add up to 60: with a chance "
+       "of 40% no strategy is drawn and the host gets 0"}},
+     1},
+    {"PercentagesAboveAHundred",
+     "[" +
+         Layer("a", R"([{"id": 1, "percentage": 60}, {"id": 2, "name": "b", "percentage": 60},)"
+                    R"( {"id": 3, "name": "c", "percentage": 10}])") +
+         "]",
+     {{"c.json:1:41: warning: ",
+       "add up to 130: what lies beyond 99 is never drawn; strategy "
+       "2 \"b\" is drawn for 40% instead of 60%, strategy 3 \"c\" can "
+       "never be drawn"}},
+     1},
+    {"NegativePercentage",
+     "[" +
+         Layer("a", R"([{"id": 1, "percentage": 50}, {"id": 2, "percentage": -30},)"
+                    R"( {"id": 3, "percentage": 50}])") +
+         "]",
+     {{"c.json:1:41: warning: ", "add up to 70: with a chance of 30% no strategy is drawn"},
+      {"c.json:1:109: warning: ",
+       "negative percentage -30 in layer \"a\": the later slices move "
+       "down, so for 30% of machines two strategies are drawn"}},
+     1},
+    {"NonAsciiWithoutMark",
+     "[" +
+         Layer("a", R"([{"id": 1, "name": "caf)"
+                    "\xC3\xA9"
+                    R"(", "percentage": 100}])") +
+         "]",
+     {{"c.json:1:78: warning: ", "read through the ANSI code page"}},
+     1},
+    {"NonAsciiWithMark",
+     "\xEF\xBB\xBF[" +
+         Layer("a", R"([{"id": 1, "name": "caf)"
+                    "\xC3\xA9"
+                    R"(", "percentage": 100}])") +
+         "]",
+     {},
+     0},
+};
+
+class LintTest : public ::testing::TestWithParam<LintCase> {};
+
+TEST_P(LintTest, FindsWhatTheComponentReadsOtherwise) {
+    const LintCase& lintCase = GetParam();
+    const std::vector<Finding> findings = LintBytes(lintCase.text);
+    std::vector<std::string> lines;
+    for (const Finding& finding : findings) {
+        lines.push_back(FindingLine("c.json", finding));
+    }
+    ASSERT_EQ(lines.size(), lintCase.lines.size()) << ::testing::PrintToString(lines);
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        EXPECT_EQ(lines[index].rfind(lintCase.lines[index].start, 0), 0u) << lines[index];
+        EXPECT_NE(lines[index].find(lintCase.lines[index].phrase), std::string::npos)
+            << lines[index];
+    }
+    EXPECT_EQ(LintExitCode(findings), lintCase.exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, LintTest, ::testing::ValuesIn(lintCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(LintFileTest, ReadsTheFileFromDisk) {
+    testing::ScopedTemporaryDirectory directory;
+    const auto path = directory.Path() / "pyxconfig.json";
+    const std::string bytes("\xFF\xFE[\0]\0", 6);
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::vector<Finding> findings = LintFile(path.u16string());
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_NE(findings[0].message.find("the root array is empty"), std::string::npos);
+}
+
+TEST(LintFileTest, AFileThatCannotBeReadIsAnError) {
+    testing::ScopedTemporaryDirectory directory;
+    const std::vector<Finding> findings = LintFile((directory.Path() / "missing.json").u16string());
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(FindingLine("missing.json", findings[0]),
+              "missing.json:1:1: error: the file cannot be read");
+    EXPECT_EQ(LintExitCode(findings), 2);
+}
+
+}  // namespace
+}  // namespace lumenpyx::authoring
