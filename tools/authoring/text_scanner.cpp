@@ -34,6 +34,9 @@ class Scanner {
                                                   text[0] == u'-' || IsDigit(text[0]));
         if (!startsBare) {
             SkipBlanks();
+            if (Current() != u'"' && Current() != u'[' && Current() != u'{') {
+                return result;
+            }
         }
         if (Value(root, 0)) {
             SkipBlanks();
