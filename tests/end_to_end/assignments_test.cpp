@@ -18,10 +18,10 @@ const std::string config = "pyxconfig.json";
 const std::string record = "pyxrecord.json";
 
 // Percentage 100 always wins and percentage 0 never does: these draws are certain.
-const LayerSpec alphaConfigured{"alpha", 1, 1, {{7, "only", 0, 100}}};
-const LayerSpec alphaDrawn{"alpha", 1, 1, {{7, "only", 1, 100}}};
-const LayerSpec gammaDrawn{"gamma", 2, 1, {{5, "never", 0, 0}}};
-const LayerSpec betaConfigured{"beta", 1, 1, {{3, "left", 0, 50}, {4, "right", 0, 50}}};
+const LayerData alphaConfigured{"alpha", 1, 1, {{7, "only", 0, 100}}};
+const LayerData alphaDrawn{"alpha", 1, 1, {{7, "only", 1, 100}}};
+const LayerData gammaDrawn{"gamma", 2, 1, {{5, "never", 0, 0}}};
+const LayerData betaConfigured{"beta", 1, 1, {{3, "left", 0, 50}, {4, "right", 0, 50}}};
 
 class Assignments : public ::testing::Test {
   protected:
@@ -59,7 +59,7 @@ TEST_F(Assignments, LaterProcessesKeepTheDrawsByteForByte) {
     // One of beta's two halves was drawn; the answer names the one the record marks.
     const bool left = firstAnswers == "alpha 7\nbeta 3\n";
     ASSERT_TRUE(left || firstAnswers == "alpha 7\nbeta 4\n") << firstAnswers;
-    const LayerSpec betaDrawn{
+    const LayerData betaDrawn{
         "beta", 1, 1, {{3, "left", left ? 1 : 0, 50}, {4, "right", left ? 0 : 1, 50}}};
     EXPECT_EQ(firstRecord, RecordBytes({alphaDrawn, betaDrawn}));
     EXPECT_EQ(firstTrace, ReportTrace({alphaDrawn, betaDrawn}));
@@ -75,14 +75,14 @@ TEST_F(Assignments, LaterProcessesKeepTheDrawsByteForByte) {
 TEST_F(Assignments, VersionBumpRedrawsThatLayerOnly) {
     // beta's record says "right" although its configuration now gives "left" everything: a
     // kept layer keeps its recorded strategies, whatever the configuration says besides ver.
-    const LayerSpec betaRecorded{"beta", 1, 1, {{3, "left", 0, 50}, {4, "right", 1, 50}}};
+    const LayerData betaRecorded{"beta", 1, 1, {{3, "left", 0, 50}, {4, "right", 1, 50}}};
     host.WriteDataFile(record, RecordBytes({alphaDrawn, betaRecorded}));
-    const LayerSpec alphaVersion2{"alpha", 2, 1, {{8, "replacement", 0, 100}}};
-    const LayerSpec betaChanged{"beta", 1, 1, {{3, "left", 0, 100}, {4, "right", 0, 0}}};
+    const LayerData alphaVersion2{"alpha", 2, 1, {{8, "replacement", 0, 100}}};
+    const LayerData betaChanged{"beta", 1, 1, {{3, "left", 0, 100}, {4, "right", 0, 0}}};
     host.WriteDataFile(config, RecordBytes({alphaVersion2, betaChanged}));
 
     EXPECT_EQ(Run({"alpha", "beta"}), "alpha 8\nbeta 4\n");
-    const LayerSpec alphaRedrawn{"alpha", 2, 1, {{8, "replacement", 1, 100}}};
+    const LayerData alphaRedrawn{"alpha", 2, 1, {{8, "replacement", 1, 100}}};
     EXPECT_EQ(Record(), RecordBytes({alphaRedrawn, betaRecorded}));
     EXPECT_EQ(host.TraceLines(), ReportTrace({alphaRedrawn, betaRecorded}));
 }
@@ -105,7 +105,7 @@ TEST_P(RecordedConsistent, DecidesWhetherTheLayerIsDrawnAgain) {
     host.WriteDataFile(config, RecordBytes({{"omega", 1, test.configured, {{9, "all", 0, 100}}}}));
 
     EXPECT_EQ(Run({"omega"}), test.redrawn ? "omega 9\n" : "omega 0\n");
-    const LayerSpec expected{"omega",
+    const LayerData expected{"omega",
                              1,
                              test.redrawn ? test.configured : test.recorded,
                              {{9, "all", test.redrawn ? 1 : 0, 100}}};
@@ -122,14 +122,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ConsistentCase>& param) { return param.param.name; });
 
 TEST_F(Assignments, NotConsistentLayerIsDrawnInEveryProcessAndOnlyItsHitChanges) {
-    const LayerSpec flip{"flip", 1, 0, {{1, "heads", 0, 50}, {2, "tails", 0, 50}}};
+    const LayerData flip{"flip", 1, 0, {{1, "heads", 0, 50}, {2, "tails", 0, 50}}};
     host.WriteDataFile(config, RecordBytes({flip}));
     for (int process = 1; process <= 4; ++process) {
         SCOPED_TRACE("process " + std::to_string(process));
         const std::string answer = Run({"flip"});
         const bool heads = answer == "flip 1\n";
         ASSERT_TRUE(heads || answer == "flip 2\n") << answer;
-        const LayerSpec drawn{
+        const LayerData drawn{
             "flip", 1, 0, {{1, "heads", heads ? 1 : 0, 50}, {2, "tails", heads ? 0 : 1, 50}}};
         EXPECT_EQ(Record(), RecordBytes({drawn}));
         EXPECT_EQ(host.TraceLines(), ReportTrace({drawn}));

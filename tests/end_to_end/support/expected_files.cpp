@@ -9,7 +9,7 @@ std::string Spaces(int count) {
     return std::string(static_cast<std::size_t>(count), ' ');
 }
 
-std::string StrategyText(const StrategySpec& strategy) {
+std::string StrategyText(const StrategyData& strategy) {
     return Spaces(12) + "{" + lineEnd +                                                //
            Spaces(16) + "\"hit\" : " + std::to_string(strategy.hit) + "," + lineEnd +  //
            Spaces(16) + "\"id\" : " + std::to_string(strategy.id) + "," + lineEnd +    //
@@ -19,7 +19,7 @@ std::string StrategyText(const StrategySpec& strategy) {
 }
 
 // An array is spread over lines unless it holds at most one scalar; strategies are objects.
-std::string LayerText(const LayerSpec& layer) {
+std::string LayerText(const LayerData& layer) {
     std::string strategies = "[" + lineEnd;
     for (std::size_t index = 0; index < layer.strategies.size(); ++index) {
         strategies += (index > 0 ? ", " + lineEnd : "") + StrategyText(layer.strategies[index]);
@@ -35,7 +35,7 @@ std::string LayerText(const LayerSpec& layer) {
 
 }  // namespace
 
-std::string RecordBytes(const std::vector<LayerSpec>& layers) {
+std::string RecordBytes(const std::vector<LayerData>& layers) {
     if (layers.empty()) {
         return "";
     }
@@ -46,10 +46,10 @@ std::string RecordBytes(const std::vector<LayerSpec>& layers) {
     return text + lineEnd + "]";
 }
 
-std::vector<std::string> ReportTrace(const std::vector<LayerSpec>& layers) {
+std::vector<std::string> ReportTrace(const std::vector<LayerData>& layers) {
     std::vector<std::string> lines;
-    for (const LayerSpec& layer : layers) {
-        for (const StrategySpec& strategy : layer.strategies) {
+    for (const LayerData& layer : layers) {
+        for (const StrategyData& strategy : layer.strategies) {
             lines.insert(lines.end(),
                          {
                              "export\tGetExportInterface\tIQuillClient2",
