@@ -13,7 +13,7 @@ TEST(ChiSquareTest, UpperTailMatchesTheTables) {
     };
     // Critical values of the usual tables, and values of the closed forms for 2, 3 and 5 degrees.
     const Case cases[] = {
-        {3.841, 1, 0.05},   {6.635, 1, 0.01},   {5.991, 2, 0.05},    {2.0, 2, 0.367879},
+        {3.841, 1, 0.05},   {6.635, 1, 0.01},   {5.991, 2, 0.05},         {2.0, 2, 0.367879},
         {18.307, 10, 0.05}, {1.0, 5, 0.962566}, {100.0, 3, 1.554159e-21}, {0.0, 4, 1.0},
     };
     for (const Case& testCase : cases) {

@@ -1,0 +1,44 @@
+#include "command_options.h"
+
+#include <gtest/gtest.h>
+
+namespace lumenpyx::authoring {
+namespace {
+
+TEST(CommandOptionsTest, OperandsValuesAndHelp) {
+    const CommandOptions options = ParseCommandOptions(
+        {"a.json", "--seed", "5", "-", "--seed", "7", "--help", "--", "--seed"}, {"--seed"});
+    EXPECT_TRUE(options.error.empty());
+    EXPECT_TRUE(options.help);
+    EXPECT_EQ(options.operands, (std::vector<std::string>{"a.json", "-", "--seed"}));
+    EXPECT_EQ(options.values.at("--seed"), "7");
+}
+
+TEST(CommandOptionsTest, Errors) {
+    EXPECT_EQ(ParseCommandOptions({"--seed"}, {"--seed"}).error, "--seed needs a value");
+    EXPECT_EQ(ParseCommandOptions({"--window", "1"}, {"--seed"}).error, "unknown option --window");
+}
+
+TEST(CommandOptionsTest, Integers) {
+    struct Case {
+        const char* text;
+        std::int64_t minimum;
+        std::optional<std::int64_t> value;
+    };
+    const Case cases[] = {
+        {"10000", 1, 10000},
+        {"0", 0, 0},
+        {"0", 1, std::nullopt},
+        {"-5", 0, std::nullopt},
+        {"12x", 0, std::nullopt},
+        {"", 0, std::nullopt},
+        {"99999999999999999999", 0, std::nullopt},
+        {"1700000000", 0, 1700000000},
+    };
+    for (const Case& testCase : cases) {
+        EXPECT_EQ(IntegerOption(testCase.text, testCase.minimum), testCase.value) << testCase.text;
+    }
+}
+
+}  // namespace
+}  // namespace lumenpyx::authoring
