@@ -203,7 +203,9 @@ std::vector<std::u16string> LogicalLines(std::u16string_view text) {
         } else {
             pending.assign(physical);
         }
-        continuing = MayContinue(pending);
+        // Only a physical line that itself ends in "\" continues: the joined text may still
+        // end in one (a run of backslashes), and the next line must not be swallowed then.
+        continuing = !physical.empty() && physical.back() == u'\\' && MayContinue(pending);
         if (continuing) {
             pending.pop_back();
         } else {
