@@ -36,7 +36,7 @@ void PrintUsage(std::FILE* stream) {
         "Commands:\n",
         stream);
     for (const Command& command : commands) {
-        std::fprintf(stream, "  %-8.*s %.*s\n", static_cast<int>(command.name.size()),
+        std::fprintf(stream, "  %-9.*s %.*s\n", static_cast<int>(command.name.size()),
                      command.name.data(), static_cast<int>(command.summary.size()),
                      command.summary.data());
     }
