@@ -75,7 +75,7 @@ extern "C" {
 typedef struct IJABTester IJABTester;
 typedef struct IJABTesterVtbl {
     int32_t(LUMENPYX_STDCALL* QueryInterface)(IJABTester* self, const LumenpyxGuid* iid,
-                                               void** out);
+                                              void** out);
     uint32_t(LUMENPYX_STDCALL* AddRef)(IJABTester* self);
     uint32_t(LUMENPYX_STDCALL* Release)(IJABTester* self);
     int32_t(LUMENPYX_STDCALL* Initialize)(IJABTester* self, const LumenpyxChar* dataDirectory);
@@ -89,8 +89,8 @@ struct IJABTester {
 
 /* The library's one export. */
 typedef int32_t(LUMENPYX_STDCALL* LumenpyxDllGetClassObject)(const LumenpyxGuid* classId,
-                                                              const LumenpyxGuid* interfaceId,
-                                                              void** out);
+                                                             const LumenpyxGuid* interfaceId,
+                                                             void** out);
 
 #ifdef __cplusplus
 }
