@@ -14,9 +14,10 @@
 namespace lumenpyx::testing {
 namespace {
 
-// Large enough that writing the record takes milliseconds, small enough for many runs.
-constexpr int largeLayerCount = 5000;
-constexpr std::size_t largeNameLength = 64;
+// A record of over a megabyte, so that writing it takes milliseconds, in few layers, so that
+// the rest of the cycle (a reporter search per strategy) stays short.
+constexpr int largeLayerCount = 500;
+constexpr std::size_t largeNameLength = 2048;
 // Kills spread over the whole run, then kills at growing delays after the save has begun.
 constexpr int spreadKillCount = 16;
 constexpr int saveKillCount = 24;
