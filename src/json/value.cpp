@@ -1,6 +1,7 @@
 #include "json/value.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 namespace PnJson {
@@ -75,6 +76,10 @@ Handle Handle::Element(std::int32_t index) {
     }
     auto* array = static_cast<ValueArray*>(value);
     if (index >= array->Count()) {
+        // No storage holds a count past the largest index: the padding cannot grow that far.
+        if (index == std::numeric_limits<std::int32_t>::max()) {
+            throw std::bad_alloc();
+        }
         array->Resize(index + 1);
     }
     return Handle(array, array->ElementAt(index));

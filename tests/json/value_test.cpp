@@ -1,6 +1,8 @@
 #include "json/value.h"
 
+#include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,13 @@ TEST(HandleTest, NegativeIndexOnAnArrayChangesNothing) {
     Document document;
     document.Element(1);
     EXPECT_TRUE(document.Element(-1).IsEmpty());
+    EXPECT_EQ(document.Size(), 2);
+}
+
+TEST(HandleTest, IndexPastTheLargestCountRaisesOutOfMemory) {
+    Document document;
+    document.Element(1);
+    EXPECT_THROW(document.Element(std::numeric_limits<std::int32_t>::max()), std::bad_alloc);
     EXPECT_EQ(document.Size(), 2);
 }
 
