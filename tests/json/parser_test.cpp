@@ -91,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         ContainerCase{"ElementMissingAtTheEnd", TypeArray, u"[1,", 9, 1, 4},
         ContainerCase{"LinesAndColumnsAfterLineFeeds", TypeArray, u"[\n1,\n2 x", 7, 3, 3},
         ContainerCase{"CarriageReturnCountsAsAColumn", TypeArray, u"[1,\r\r]", 9, 1, 6},
+        // The character outside the basic plane takes two columns, one per code unit.
+        ContainerCase{"ColumnsCountCodeUnits", TypeArray, u"[\"\U0001F600\" x]", 7, 1, 7},
         ContainerCase{"ErrorOfANestedValueTravelsUp", TypeArray, u"[[1,]]", 9, 1, 5},
         ContainerCase{"EmptyObject", TypeObject, u"{}", 0, 0, 0},
         ContainerCase{"EmptyObjectWithBlank", TypeObject, u"{ }", 0, 0, 0},
