@@ -77,9 +77,7 @@ const LintCase lintCases[] = {
     {"StrategiesEmpty",
      "[" + Layer("a", "[]") + "]",
      {{"c.json:1:1: error: ", "no layer is valid"},
-      {"c.json:1:41: error: ",
-       "layer \"a\" is dropped, also from every machine's record: "
-       "\"strategies\" is empty"}},
+      {"c.json:1:41: error: ", "layer \"a\" is not read: \"strategies\" is empty"}},
      2},
     {"StrategiesNotAnArray",
      "[" + Layer("a", R"("x")") + "," + Layer("b", halves) + "]",
@@ -110,8 +108,18 @@ const LintCase lintCases[] = {
       {"c.json:1:2: error: ",
        "layer \"a\" given here is erased by the invalid layer with the "
        "same id at 2:1"},
-      {"c.json:2:1: warning: ", "duplicate id"},
-      {"c.json:2:40: error: ", "\"strategies\" is empty"}},
+      {"c.json:2:40: error: ", "layer \"a\" is not read: \"strategies\" is empty"}},
+     2},
+    {"DuplicateIdGivenAgainAfterAnInvalidOne",
+     "[" + Layer("a", halves) + ",\n" + Layer("a", "[]") + ",\n" + Layer("a", halves) + ",\n" +
+         Layer("a", R"([{"id": 3, "percentage": 0}])") + "]",
+     {{"c.json:1:2: error: ", "erased by the invalid layer with the same id at 2:1"},
+      {"c.json:2:40: error: ",
+       "layer \"a\" given here is not read: \"strategies\" is empty; the layer is read "
+       "afresh from its later entry at 3:1"},
+      {"c.json:4:1: warning: ",
+       "duplicate id: layer \"a\" is also given at 3:1; the component joins them into one "
+       "layer with the strategies of both"}},
      2},
     {"ConsistentTrue",
      R"([{"id": "a", "ver": 1, "consistent": true, "strategies": )" + std::string(halves) + "}]",

@@ -182,7 +182,8 @@ class Linter {
                 "the root array is empty: no layer is read and the component ignores the file");
             return;
         }
-        if (table.empty()) {
+        fileIgnored = table.empty();
+        if (fileIgnored) {
             Add(root.offset, Severity::error,
                 "no layer is valid: the component ignores the file, so every machine keeps "
                 "its record and nothing is dropped");
@@ -192,7 +193,10 @@ class Linter {
         for (std::size_t index = 0; index < root.elements.size(); ++index) {
             readings.push_back(ReadAlone(root.elements[index]));
             elementsById[readings.back().id].push_back(index);
-            CheckLayer(root.elements[index], readings.back());
+        }
+        for (std::size_t index = 0; index < root.elements.size(); ++index) {
+            CheckLayer(root.elements[index], readings[index],
+                       LaterValidWithSameId(root, readings, elementsById, index));
         }
         for (const auto& [id, indices] : elementsById) {
             CheckSameId(root, readings, indices);
@@ -222,7 +226,21 @@ class Linter {
         return reading;
     }
 
-    void CheckLayer(const ScannedValue& element, const ElementReading& reading) {
+    // Where a later element with the same id is read afresh, as "LINE:COLUMN".
+    std::optional<std::string> LaterValidWithSameId(
+        const ScannedValue& root, const std::vector<ElementReading>& readings,
+        const std::map<std::u16string, std::vector<std::size_t>>& elementsById,
+        std::size_t index) const {
+        for (const std::size_t later : elementsById.at(readings[index].id)) {
+            if (later > index && readings[later].taken) {
+                return PositionText(root.elements[later].offset);
+            }
+        }
+        return std::nullopt;
+    }
+
+    void CheckLayer(const ScannedValue& element, const ElementReading& reading,
+                    const std::optional<std::string>& readAgainAt) {
         const std::string name = LayerName(reading.id);
         if (element.kind != ScannedKind::object) {
             Add(element.offset, Severity::error,
@@ -252,8 +270,16 @@ class Linter {
             } else {
                 reason = "\"strategies\" is " + Describe(*strategies) + ", not an array";
             }
-            Add(strategiesOffset, Severity::error,
-                name + " is dropped, also from every machine's record: " + reason);
+            std::string message;
+            if (fileIgnored) {
+                message = name + " is not read: " + reason;
+            } else if (readAgainAt.has_value()) {
+                message = name + " given here is not read: " + reason +
+                          "; the layer is read afresh from its later entry at " + *readAgainAt;
+            } else {
+                message = name + " is dropped, also from every machine's record: " + reason;
+            }
+            Add(strategiesOffset, Severity::error, std::move(message));
             return;
         }
         CheckInteger(element, u"ver", reading.layer.ver);
@@ -308,12 +334,18 @@ class Linter {
             return;
         }
         const std::string name = LayerName(readings[indices[0]].id);
-        const std::string first = PositionText(root.elements[indices[0]].offset);
+        // A valid element joins the one before it only when that one was valid too; after an
+        // invalid one the layer starts afresh, which the invalid one's error says.
         for (std::size_t later = 1; later < indices.size(); ++later) {
+            const std::size_t previous = indices[later - 1];
+            if (!readings[indices[later]].taken || !readings[previous].taken) {
+                continue;
+            }
             Add(root.elements[indices[later]].offset, Severity::warning,
-                "duplicate id: " + name + " is also given at " + first +
-                    "; the component keeps one layer with \"ver\" and \"consistent\" of the "
-                    "last one and the strategies of all of them joined");
+                "duplicate id: " + name + " is also given at " +
+                    PositionText(root.elements[previous].offset) +
+                    "; the component joins them into one layer with the strategies of both and "
+                    "\"ver\" and \"consistent\" of this later one");
         }
         for (std::size_t position = 0; position < indices.size(); ++position) {
             if (!readings[indices[position]].taken) {
@@ -400,6 +432,8 @@ class Linter {
 
     std::u16string text;
     std::vector<Finding> findings;
+    // No layer is valid, so nothing is dropped from any record.
+    bool fileIgnored = false;
 };
 
 }  // namespace
