@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "support/time_zone.h"
+#include "support/wine.h"
 
 namespace lumenpyx::platform {
 namespace {
@@ -65,11 +66,12 @@ TEST(TimeTest, FieldsRollOverAndDaysAreApartByTheirSeconds) {
               platform.LocalTimeToSeconds(Fields(2024, 2, 1, 12, 0, 0)));
 }
 
+// Central European Time, UTC+1, with summer time at UTC+2.
+constexpr const char* centralEuropeanZone = "CET-1CEST,M3.5.0,M10.5.0/3";
+
 TEST(TimeTest, SummerFieldsDeclaredStandardTimeUseTheStandardOffset) {
-    testing::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
-    if (!zone.IsSet()) {
-        GTEST_SKIP() << "the Windows runtime under Wine takes its zone from the host only";
-    }
+    testing::ScopedTimeZone zone(centralEuropeanZone);
+    ASSERT_TRUE(zone.IsSet());
     Platform& platform = SystemPlatform();
     // 2024-07-01 12:00 at UTC+1 is 11:00 UTC; declared as summer time (UTC+2) it is 10:00 UTC.
     EXPECT_EQ(platform.LocalTimeToSeconds(Fields(2024, 7, 1, 12, 0, 0, 0)), 1719831600);
@@ -77,11 +79,23 @@ TEST(TimeTest, SummerFieldsDeclaredStandardTimeUseTheStandardOffset) {
     // In winter the standard offset holds anyway.
     EXPECT_EQ(platform.LocalTimeToSeconds(Fields(2024, 1, 1, 1, 0, 0, 0)), 1704067200);
     // The largest answer, 32535244799, is 3001-01-01 07:59:59 UTC (the Windows runtime's end
-    // of the year 3000), 08:59:59 here.
-    EXPECT_EQ(platform.LocalTimeToSeconds(Fields(3001, 1, 1, 8, 59, 59)), 32535244799);
+    // of the year 3000), 08:59:59 here; hours rolling over from the last day of 3000 reach it
+    // and may not pass it.
+    EXPECT_EQ(platform.LocalTimeToSeconds(Fields(3000, 12, 31, 32, 59, 59)), 32535244799);
+    EXPECT_EQ(platform.LocalTimeToSeconds(Fields(3000, 12, 31, 33, 0, 0)), -1);
     EXPECT_EQ(platform.LocalTimeToSeconds(Fields(3001, 1, 1, 9, 0, 0)), -1);
     EXPECT_EQ(platform.LocalTimeToSeconds(Fields(1970, 1, 1, 1, 0, 0)), 0);
     EXPECT_EQ(platform.LocalTimeToSeconds(Fields(1970, 1, 1, 0, 59, 59)), -1);
+}
+
+TEST(TimeTest, TheLastMomentIsReachedFromTheFieldsOfTheYear3001) {
+    if (testing::RunsUnderWine()) {
+        GTEST_SKIP() << "Wine's _mktime64 rejects every year past 3000 outright, where Windows' "
+                        "answers up to 32535244799";
+    }
+    testing::ScopedTimeZone zone(centralEuropeanZone);
+    ASSERT_TRUE(zone.IsSet());
+    EXPECT_EQ(SystemPlatform().LocalTimeToSeconds(Fields(3001, 1, 1, 8, 59, 59)), 32535244799);
 }
 
 TEST(TimeTest, ThreadIdsAreStablePerThreadAndDiffer) {

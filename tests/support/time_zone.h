@@ -7,8 +7,9 @@
 namespace lumenpyx::testing {
 
 // Sets a POSIX TZ zone ("CET-1CEST,M3.5.0,M10.5.0/3") for the life of the object. The Windows
-// runtime under Wine takes its zone from the host system and ignores TZ set from inside, so
-// Set() answers false there and the test skips.
+// runtime takes the part before the comma and applies its own daylight-saving rules (those of
+// the United States), so a test that must hold on both builds uses moments that both rule sets
+// place alike (January, July). IsSet() answers false when the environment refused the zone.
 class ScopedTimeZone {
   public:
     explicit ScopedTimeZone(const std::string& zone);
