@@ -6,6 +6,7 @@
 
 #include "locations/config_file_choice.h"
 #include "support/memory_platform.h"
+#include "utf8_text.h"
 
 namespace lumenpyx::authoring {
 namespace {
@@ -49,16 +50,16 @@ TEST_F(ConfigChoiceTest, RegistryDirectoryWithANewerPreferredFile) {
     EXPECT_GT(choice.candidateTime, choice.defaultTime);
     EXPECT_EQ(choice.chosenPath, preferredPath);
     const std::string text = ConfigChoiceText(choice);
-    EXPECT_EQ(text.rfind("Configuration file the component would read now:\n"
-                         "  C:\\over\\pyxconfigTid.json\n",
-                         0),
-              0u)
+    // Paths are printed as the system writes them.
+    const std::string candidate = PathText(u"C:\\over\\pyxconfigTid.json");
+    EXPECT_EQ(
+        text.rfind("Configuration file the component would read now:\n  " + candidate + "\n", 0),
+        0u)
         << text;
     EXPECT_NE(text.find("registry HKCU\\Software\\vorpa\\apps \"configPath\" = \"C:\\over\""),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("candidate:     C:\\over\\pyxconfigTid.json (pyxconfigTid.json exists), "
-                        "time " +
+    EXPECT_NE(text.find("candidate:     " + candidate + " (pyxconfigTid.json exists), time " +
                         std::to_string(choice.candidateTime)),
               std::string::npos)
         << text;

@@ -103,6 +103,10 @@ TEST_F(PyxCommandsTest, PlanAndShowOnADataDirectory) {
               std::string::npos)
         << plan.output;
     EXPECT_EQ(Pyx({"plan"}).exitCode, 2);
+    // Paths read as the system writes them, not with the component's backslashes.
+    EXPECT_NE(plan.output.find(Utf8Path(directory.Path() / "data" / "pyxrecord.json")),
+              std::string::npos)
+        << plan.output;
 
     const ChildResult show = Pyx({"show", "--data-dir", data});
     EXPECT_EQ(show.exitCode, 0) << show.errors;
@@ -112,6 +116,9 @@ TEST_F(PyxCommandsTest, PlanAndShowOnADataDirectory) {
         << show.output;
     EXPECT_NE(show.output.find("Configuration file the component would read now:\n"),
               std::string::npos);
+    EXPECT_NE(show.output.find(Utf8Path(directory.Path() / "data" / "pyxconfig.json")),
+              std::string::npos)
+        << show.output;
     // Nothing was written: the record is still the one the test wrote.
     EXPECT_EQ(
         std::filesystem::file_size(directory.Path() / "data" / "pyxrecord.json"),
@@ -119,6 +126,24 @@ TEST_F(PyxCommandsTest, PlanAndShowOnADataDirectory) {
             R"([{"id": "L", "ver": 1, "consistent": 1, "strategies": [{"id": 7, "name": "big", )"
             R"("hit": 1, "percentage": 70}, {"id": 3, "hit": 0, "percentage": 30}]}])")
             .size());
+}
+
+TEST_F(PyxCommandsTest, PlanAndShowRefuseADataDirectoryThatIsNotOne) {
+    // A mistyped directory would otherwise read as a machine without files.
+    const std::string missing = Utf8Path(directory.Path() / "mistyped");
+    const std::string file = Utf8Path(directory.Path() / "pyxconfig.json");
+    WriteFile(directory.Path() / "pyxconfig.json", seventyThirty);
+    for (const char* command : {"plan", "show"}) {
+        const ChildResult notThere = Pyx({command, "--data-dir", missing});
+        EXPECT_EQ(notThere.exitCode, 1) << command;
+        EXPECT_EQ(notThere.output, "") << command;
+        EXPECT_EQ(notThere.errors, std::string("pyx ") + command + ": the data directory " +
+                                       missing + " does not exist\n");
+        const ChildResult aFile = Pyx({command, "--data-dir", file});
+        EXPECT_EQ(aFile.exitCode, 1) << command;
+        EXPECT_EQ(aFile.errors,
+                  std::string("pyx ") + command + ": " + file + " is not a directory\n");
+    }
 }
 
 }  // namespace

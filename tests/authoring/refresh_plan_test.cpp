@@ -6,6 +6,7 @@
 
 #include "data_directory.h"
 #include "support/memory_platform.h"
+#include "utf8_text.h"
 
 namespace lumenpyx::authoring {
 namespace {
@@ -76,15 +77,18 @@ TEST_F(RefreshPlanTest, EveryLayerKeptRedrawnOrDroppedWithItsReason) {
     EXPECT_EQ(plan.layers[3].configuredVer, 2);
 
     EXPECT_EQ(RefreshPlanText(plan),
-              "record:        C:\\m\\data\\pyxrecord.json (read)\n"
-              "configuration: C:\\m\\data\\pyxconfig.json (read)\n"
-              "\n"
-              "  layer  action  why                         strategy\n"
-              "  D      drop    no longer configured\n"
-              "  K      keep    same ver 1                  stays 1 \"one\"\n"
-              "  N      redraw  new on this machine         expect 6: 30%, 7: 30%, none: 40%\n"
-              "  V      redraw  ver 1 -> 2                  expect 3: 70%, 8: 30%\n"
-              "  Z      redraw  recorded with consistent 0  expect 4: 100%\n");
+              "record:        " + PathText(u"C:\\m\\data\\pyxrecord.json") +
+                  " (read)\n"
+                  "configuration: " +
+                  PathText(u"C:\\m\\data\\pyxconfig.json") +
+                  " (read)\n"
+                  "\n"
+                  "  layer  action  why                         strategy\n"
+                  "  D      drop    no longer configured\n"
+                  "  K      keep    same ver 1                  stays 1 \"one\"\n"
+                  "  N      redraw  new on this machine         expect 6: 30%, 7: 30%, none: 40%\n"
+                  "  V      redraw  ver 1 -> 2                  expect 3: 70%, 8: 30%\n"
+                  "  Z      redraw  recorded with consistent 0  expect 4: 100%\n");
 }
 
 TEST_F(RefreshPlanTest, NothingIsWrittenOrReported) {

@@ -54,15 +54,15 @@ ConfigChoice ExplainConfigChoice(const std::u16string& defaultPath) {
 
 std::string ConfigChoiceText(const ConfigChoice& choice) {
     std::string text =
-        "Configuration file the component would read now:\n  " + Utf8(choice.chosenPath) + "\n";
-    text += "  default file:  " + Utf8(choice.defaultPath) + ", time " +
+        "Configuration file the component would read now:\n  " + PathText(choice.chosenPath) + "\n";
+    text += "  default file:  " + PathText(choice.defaultPath) + ", time " +
             TimeText(choice.defaultTime) + "\n";
     switch (choice.source) {
         case ConfigChoice::Source::none:
             text +=
                 "  override:      none (no registry value HKCU\\Software\\vorpa\\apps "
                 "\"configPath\", and the settings file " +
-                Utf8(choice.settingsPath) + " is missing or rejected)\n";
+                PathText(choice.settingsPath) + " is missing or rejected)\n";
             return text;
         case ConfigChoice::Source::registry:
             text += "  override:      registry HKCU\\Software\\vorpa\\apps \"configPath\" = " +
@@ -70,7 +70,7 @@ std::string ConfigChoiceText(const ConfigChoice& choice) {
             break;
         case ConfigChoice::Source::settingsFile:
             text +=
-                "  override:      settings file " + Utf8(choice.settingsPath) +
+                "  override:      settings file " + PathText(choice.settingsPath) +
                 (choice.settingsHasKey ? ", [data] configPath = " + Quoted(choice.overrideDirectory)
                                        : ", without [data] configPath: the empty directory") +
                 "\n";
@@ -78,7 +78,7 @@ std::string ConfigChoiceText(const ConfigChoice& choice) {
     }
     const std::u16string& candidate =
         choice.preferredIsCandidate ? choice.preferredPath : choice.plainPath;
-    text += std::string("  candidate:     ") + Utf8(candidate) +
+    text += std::string("  candidate:     ") + PathText(candidate) +
             (choice.preferredIsCandidate ? " (pyxconfigTid.json exists)"
                                          : " (no pyxconfigTid.json file)") +
             ", time " + TimeText(choice.candidateTime) + "\n";

@@ -3,8 +3,21 @@
 #include "dry_run.h"
 #include "engine/experiment_manager.h"
 #include "locations/data_locations.h"
+#include "platform/platform.h"
+#include "utf8_text.h"
 
 namespace lumenpyx::authoring {
+
+std::optional<std::string> DataDirectoryProblem(const std::u16string& directory) {
+    const auto attributes = platform::CurrentPlatform().QueryAttributes(directory);
+    if (!attributes.has_value()) {
+        return "the data directory " + PathText(directory) + " does not exist";
+    }
+    if (!attributes->directory) {
+        return PathText(directory) + " is not a directory";
+    }
+    return std::nullopt;
+}
 
 DataFiles DataFilesOf(const std::optional<std::u16string>& dataDirectory) {
     const DryRun dryRun;

@@ -13,6 +13,11 @@ struct DataFiles {
     std::u16string configuration;         // after it
 };
 
+// Why a data directory given on the command line cannot be one (it does not exist, or is a
+// file), or nothing. The component would take it all the same and find no files there, which
+// hides a mistyped path.
+std::optional<std::string> DataDirectoryProblem(const std::u16string& directory);
+
 // Without a directory, the host executable's directory, as the component takes it.
 DataFiles DataFilesOf(const std::optional<std::u16string>& dataDirectory);
 

@@ -121,9 +121,9 @@ RefreshPlan PlanRefresh(const std::u16string& recordPath, const std::u16string& 
 }
 
 std::string RefreshPlanText(const RefreshPlan& plan) {
-    std::string text = "record:        " + Utf8(plan.recordPath) + " (" +
+    std::string text = "record:        " + PathText(plan.recordPath) + " (" +
                        StatusText(plan.recordStatus) + ")\n" +
-                       "configuration: " + Utf8(plan.configurationPath) + " (" +
+                       "configuration: " + PathText(plan.configurationPath) + " (" +
                        StatusText(plan.configurationStatus) + ")\n";
     if (plan.configurationStatus != LayerFile::Status::read) {
         text += "The configuration is not used: every recorded layer is kept as it is.\n";

@@ -1,5 +1,8 @@
 #include "utf8_text.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "platform/platform.h"
 
 namespace lumenpyx::authoring {
@@ -10,6 +13,13 @@ std::string Utf8(std::u16string_view text) {
         platform::CurrentPlatform().Utf16ToUtf8(text, bytes);
     }
     return bytes;
+}
+
+std::string PathText(std::u16string_view path) {
+    std::u16string text(path);
+    constexpr auto separator = static_cast<char16_t>(std::filesystem::path::preferred_separator);
+    std::replace(text.begin(), text.end(), u'\\', separator);
+    return Utf8(text);
 }
 
 std::string Quoted(std::u16string_view text) {

@@ -23,7 +23,8 @@ const char* const planUsage =
     "                   would choose now, see pyx show)\n"
     "  -h, --help       this text\n"
     "\n"
-    "The exit code is 0 on success, 2 for a wrong command line.\n";
+    "The exit code is 0 on success, 1 when DIR is not a directory, 2 for a wrong command\n"
+    "line.\n";
 
 }  // namespace
 
@@ -46,7 +47,12 @@ int PlanCommand(const std::vector<std::string>& arguments) {
         std::fprintf(stderr, "pyx plan: %s\nTry 'pyx plan --help'.\n", error.c_str());
         return 2;
     }
-    const DataFiles files = DataFilesOf(TextOfArgument(directory->second));
+    const std::u16string dataDirectory = TextOfArgument(directory->second);
+    if (const auto problem = DataDirectoryProblem(dataDirectory)) {
+        std::fprintf(stderr, "pyx plan: %s\n", problem->c_str());
+        return 1;
+    }
+    const DataFiles files = DataFilesOf(dataDirectory);
     const auto config = options.values.find("--config");
     const std::u16string configuration =
         config != options.values.end() ? TextOfArgument(config->second) : files.configuration;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "command_line_text.h"
+#include "data_directory.h"
 #include "engine/document_schema.h"
 #include "engine/layer_entry.h"
 #include "json/value.h"
@@ -181,7 +182,6 @@ int RunCommand(const std::vector<std::string>& arguments) {
         return 0;
     }
 
-    auto& platform = lumenpyx::platform::CurrentPlatform();
     const std::u16string library =
         options.library.has_value() ? Absolute(*options.library)
                                     : lumenpyx::HostExeDirectory() + u"" LUMENPYX_LIBRARY_FILE_NAME;
@@ -189,12 +189,8 @@ int RunCommand(const std::vector<std::string>& arguments) {
     std::u16string dataDirectory;
     if (options.dataDirectory.has_value()) {
         dataDirectory = Absolute(*options.dataDirectory);
-        const auto attributes = platform.QueryAttributes(dataDirectory);
-        if (!attributes.has_value()) {
-            return Failure("the data directory " + Utf8Of(dataDirectory) + " does not exist");
-        }
-        if (!attributes->directory) {
-            return Failure(Utf8Of(dataDirectory) + " is not a directory");
+        if (const auto problem = lumenpyx::authoring::DataDirectoryProblem(dataDirectory)) {
+            return Failure(*problem);
         }
     } else {
         dataDirectory = lumenpyx::HostExeDirectory();

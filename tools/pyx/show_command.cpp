@@ -9,6 +9,7 @@
 #include "data_directory.h"
 #include "dry_run.h"
 #include "layer_file.h"
+#include "utf8_text.h"
 
 namespace pyx {
 namespace {
@@ -25,7 +26,8 @@ const char* const showUsage =
     "                   takes the host's when Initialize gets none)\n"
     "  -h, --help       this text\n"
     "\n"
-    "The exit code is 0 on success, 2 for a wrong command line.\n";
+    "The exit code is 0 on success, 1 when DIR is not a directory, 2 for a wrong command\n"
+    "line.\n";
 
 }  // namespace
 
@@ -45,6 +47,12 @@ int ShowCommand(const std::vector<std::string>& arguments) {
         return 2;
     }
     const auto directory = options.values.find("--data-dir");
+    if (directory != options.values.end()) {
+        if (const auto problem = DataDirectoryProblem(TextOfArgument(directory->second))) {
+            std::fprintf(stderr, "pyx show: %s\n", problem->c_str());
+            return 1;
+        }
+    }
     const DataFiles files =
         DataFilesOf(directory != options.values.end()
                         ? std::optional<std::u16string>(TextOfArgument(directory->second))
@@ -54,8 +62,8 @@ int ShowCommand(const std::vector<std::string>& arguments) {
         const DryRun dryRun;
         record = ReadLayerFile(files.record);
     }
-    std::printf("Record %s (%s):\n%s\n%s", Utf8Of(files.record).c_str(), StatusText(record.status),
-                RecordTableText(record.layers).c_str(),
+    std::printf("Record %s (%s):\n%s\n%s", PathText(files.record).c_str(),
+                StatusText(record.status), RecordTableText(record.layers).c_str(),
                 ConfigChoiceText(ExplainConfigChoice(files.defaultConfiguration)).c_str());
     return 0;
 }
