@@ -18,6 +18,7 @@
 #include <string>
 
 #include "engine/experiment_manager.h"
+#include "json/value.h"
 #include "platform/platform.h"
 #include "report/report_strategy.h"
 #include "support/scoped_temporary_directory.h"
@@ -175,7 +176,27 @@ void BM_PeakMemoryOfCycle(benchmark::State& state) {
     state.counters["peak_per_record_byte"] =
         static_cast<double>(peakAbove) / static_cast<double>(data.RecordSize());
 }
-BENCHMARK(BM_PeakMemoryOfCycle)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemoryOfCycle)->Arg(100)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Of that peak, the record as a document tree alone: its file loaded, then its text produced.
+void BM_PeakMemoryOfRecordDocument(benchmark::State& state) {
+    const CycleData data(state.range(0));
+    const std::u16string recordPath = data.File(u"data\\pyxrecord.json");
+    std::size_t treeBytes = 0;
+    std::size_t peakAbove = 0;
+    for (auto _ : state) {
+        const std::size_t before = heldBytes.load();
+        peakBytes.store(before);
+        PnJson::Document record;
+        record.LoadFile(recordPath.c_str());
+        treeBytes = heldBytes.load() - before;
+        benchmark::DoNotOptimize(record.ToText());
+        peakAbove = peakBytes.load() - before;
+    }
+    state.counters["tree_bytes"] = static_cast<double>(treeBytes);
+    state.counters["tree_and_text_peak_bytes"] = static_cast<double>(peakAbove);
+}
+BENCHMARK(BM_PeakMemoryOfRecordDocument)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumenpyx
