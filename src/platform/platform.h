@@ -132,7 +132,8 @@ class Platform {
 
     // Replaces the file's contents with the bytes, atomically: they are written to a temporary
     // file in the same folder, flushed to disk and renamed over the file. On false the previous
-    // file is whole and no temporary file is left. The folder must exist.
+    // file is whole and no temporary file is left. The folder must exist. A read-only file is
+    // not replaced.
     virtual bool ReplaceFile(const std::u16string& path, std::string_view bytes) = 0;
 
     // GetFileAttributesW: empty when nothing exists at the path.

@@ -127,6 +127,21 @@ TEST_F(FilesTest, FailedReplaceLeavesWhatWasThere) {
     EXPECT_EQ(EntryCount(directory.Path()), 1u);
 }
 
+TEST_F(FilesTest, ReadOnlyFileIsNotReplaced) {
+    // Windows refuses to rename over a read-only file, as it refuses to write into one.
+    const std::filesystem::path record = directory.Path() / "record.json";
+    WriteFile(record, "kept");
+    const auto writeBits = std::filesystem::perms::owner_write |
+                           std::filesystem::perms::group_write |
+                           std::filesystem::perms::others_write;
+    std::filesystem::permissions(record, writeBits, std::filesystem::perm_options::remove);
+    EXPECT_FALSE(platform.ReplaceFile(PathOf(u"record.json"), "bytes"));
+    std::filesystem::permissions(record, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(ReadFile(record), "kept");
+    EXPECT_EQ(EntryCount(directory.Path()), 1u);
+}
+
 TEST_F(FilesTest, AttributesOfFilesAndFolders) {
     WriteFile(directory.Path() / "file.txt", "x");
     WriteFile(directory.Path() / "locked.txt", "x");

@@ -119,6 +119,13 @@ ReadFileStatus ReadWholeNativeFile(const std::string& nativePath, std::uint64_t 
 }
 
 bool ReplaceNativeFile(const std::string& nativePath, std::string_view bytes) {
+    // A file nobody may write is read-only, as Windows sees it, and Windows does not rename
+    // over a read-only file.
+    struct stat target {};
+    if (::stat(nativePath.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
+        (target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        return false;
+    }
     const std::string folder = FolderOf(nativePath);
     const std::size_t separator = nativePath.rfind('/');
     const std::string fileName =

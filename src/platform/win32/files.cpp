@@ -132,6 +132,12 @@ ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit
 }
 
 bool ReplaceFileContents(const std::u16string& path, std::string_view bytes) {
+    // Writing into a read-only file fails, and so does renaming over it on Windows; Wine would
+    // rename over it, so the attribute is asked first.
+    const DWORD attributes = GetFileAttributesW(WideText(path));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return false;
+    }
     std::u16string temporaryPath;
     ScopedFileHandle temporary(CreateTemporaryFile(path, temporaryPath));
     if (!temporary.IsOpen()) {
