@@ -199,5 +199,15 @@ TEST_F(IniLoadTest, LoadReplacesEarlierContents) {
     EXPECT_TRUE(ini.sections.empty());
 }
 
+// Load empties only the sections: a first key line of the next file, before any header of
+// its own, still lands in the section the previous file ended in.
+TEST_F(IniLoadTest, LoadKeepsTheCurrentSection) {
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(Write("[Data]\nfirst=1\n")));
+    ASSERT_TRUE(ini.Load(Write("[k=2\n")));
+    EXPECT_EQ(ini.currentSection, u"data");
+    EXPECT_EQ(ini.sections, (Sections{{u"data", {{u"[k", u"2"}}}}));
+}
+
 }  // namespace
 }  // namespace lumenpyx
