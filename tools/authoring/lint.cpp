@@ -69,6 +69,21 @@ PnJson::Error ParseErrorOf(const std::u16string& text, const PnJson::Document& d
     return cursor.error;
 }
 
+// An integer literal without its leading zeros and without the sign of a zero, as the number
+// it stands for is written in decimal.
+std::string CanonicalInteger(std::u16string_view literal) {
+    const bool negative = !literal.empty() && literal.front() == u'-';
+    const std::size_t digits = literal.find_first_not_of(u"-0");
+    if (digits == std::u16string_view::npos) {
+        return "0";
+    }
+    std::string text = negative ? "-" : "";
+    for (const char16_t digit : literal.substr(digits)) {
+        text.push_back(static_cast<char>(digit));
+    }
+    return text;
+}
+
 std::string LayerName(const std::u16string& id) {
     return id.empty() ? "the layer with the empty id" : "layer " + Quoted(id);
 }
@@ -315,10 +330,21 @@ class Linter {
         }
     }
 
-    // A key that holds a value other than an integer reads as the value the reader gave.
+    // A key that holds a value other than an integer reads as the value the reader gave, and so
+    // does an integer outside 32 bits, which the parser wraps.
     void CheckInteger(const ScannedValue& object, std::u16string_view key, std::int32_t read) {
         const ScannedValue* value = object.Member(key);
-        if (value == nullptr || value->kind == ScannedKind::integer) {
+        if (value == nullptr) {
+            return;
+        }
+        if (value->kind == ScannedKind::integer) {
+            const std::string literal = CanonicalInteger(
+                std::u16string_view(text).substr(value->offset, value->end - value->offset));
+            if (literal != std::to_string(read)) {
+                Add(value->offset, Severity::warning,
+                    Quoted(key) + " is " + literal + ", outside the 32-bit range: it reads as " +
+                        std::to_string(read));
+            }
             return;
         }
         Add(value->offset, Severity::warning,
