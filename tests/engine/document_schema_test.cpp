@@ -112,6 +112,11 @@ const ReadCase readCases[] = {
      {{u"", 4, 0, {{9, 0, u"", 0}}}},
      {}},
     {"NumberElementReadsAsEmptyObject", u"[3]", false, {}, {u"json strategies not valid"}},
+    {"StringElementReadsAsEmptyObject",
+     uR"(["L",{"id":"M","strategies":[{"id":2}]}])",
+     true,
+     {{u"M", 0, 0, {{2, 0, u"", 0}}}},
+     {u"json strategies not valid"}},
     {"StrategiesObjectGivesOneDefaultStrategy",
      uR"([{"id":"L","strategies":{"id":5,"percentage":100}}])",
      true,
@@ -215,6 +220,8 @@ TEST(WriteLayerTest, ReportsAndLogsEveryStrategyInOrder) {
     EXPECT_EQ(EngineFixture::Calls(), expected);
     EXPECT_EQ(fixture.LogLines(),
               (std::vector<std::u16string>{u"layer : L strategy : 7", u"layer : L strategy : 8"}));
+    // Each strategy's line follows its report: the second report starts after the first line.
+    EXPECT_EQ(EngineFixture::LogLineCountsAtInit(), (std::vector<std::size_t>{0, 1}));
 }
 
 TEST(WriteLayerTest, WrittenLayerReadsBackEqual) {

@@ -10,6 +10,9 @@ namespace {
 
 std::mutex callsMutex;
 ReporterCalls calls;
+std::vector<std::size_t> logLineCountsAtInit;
+// The fixture whose log the fake reporter looks at while it is called.
+const EngineFixture* activeFixture = nullptr;
 
 std::string Narrow(const QuillChar* text) {
     std::string narrow;
@@ -29,6 +32,11 @@ class FakeClient final : public IQuillClient2 {
     std::int32_t LUMENPYX_QUILL_STDCALL Reserved0() override { return 0; }
     std::int32_t LUMENPYX_QUILL_STDCALL Init() override {
         Record("Init");
+        if (activeFixture != nullptr) {
+            const std::size_t count = activeFixture->LogLines().size();
+            std::lock_guard<std::mutex> guard(callsMutex);
+            logLineCountsAtInit.push_back(count);
+        }
         return 1;
     }
     std::int32_t LUMENPYX_QUILL_STDCALL Release() override {
@@ -70,11 +78,14 @@ IQuillClient2* LUMENPYX_QUILL_CDECL FakeGetExportInterface(const QuillChar*) {
 
 }  // namespace
 
-EngineFixture::EngineFixture() : scope(memory), previousLogEnabled(logEnabled) {
+EngineFixture::EngineFixture()
+    : scope(memory), previousLogEnabled(logEnabled), previousActive(activeFixture) {
     {
         std::lock_guard<std::mutex> guard(callsMutex);
         calls.clear();
+        logLineCountsAtInit.clear();
     }
+    activeFixture = this;
     memory.SetExecutablePath(std::u16string(hostDirectory) + u"host.exe");
     memory.AddDirectory(std::u16string(hostDirectory) + u"log");
     memory.AddLoadedModule(
@@ -84,6 +95,7 @@ EngineFixture::EngineFixture() : scope(memory), previousLogEnabled(logEnabled) {
 }
 
 EngineFixture::~EngineFixture() {
+    activeFixture = previousActive;
     DiagnosticLog::ResetForTesting();
     logEnabled = previousLogEnabled;
 }
@@ -113,6 +125,10 @@ std::vector<std::u16string> EngineFixture::LogLines() const {
 
 const ReporterCalls& EngineFixture::Calls() {
     return calls;
+}
+
+const std::vector<std::size_t>& EngineFixture::LogLineCountsAtInit() {
+    return logLineCountsAtInit;
 }
 
 }  // namespace lumenpyx::testing

@@ -2,6 +2,7 @@
 // for tests of the document schema and the refresh cycle.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ class EngineFixture {
     std::vector<std::u16string> LogLines() const;
     // Every call the fake reporter's clients received, in order, one text per call.
     static const ReporterCalls& Calls();
+    // For each client's Init, in order: how many statements the log held at that moment.
+    static const std::vector<std::size_t>& LogLineCountsAtInit();
 
     static constexpr const char16_t* hostDirectory = u"C:\\host\\";
 
@@ -32,6 +35,7 @@ class EngineFixture {
     MemoryPlatform memory;
     platform::ScopedPlatform scope;
     std::int32_t previousLogEnabled;
+    const EngineFixture* previousActive;
 };
 
 }  // namespace lumenpyx::testing

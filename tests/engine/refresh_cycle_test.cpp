@@ -1,3 +1,5 @@
+#include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -5,6 +7,8 @@
 
 #include "engine/experiment_manager.h"
 #include "engine_fixture.h"
+#include "platform/platform.h"
+#include "support/platform_wrapper.h"
 
 namespace lumenpyx {
 namespace {
@@ -163,6 +167,85 @@ TEST_F(RefreshCycleTest, LogLinesOfAFullCycleInOrder) {
     EXPECT_EQ(fixture.LogLines(), expected);
 }
 
+// What each file gives decides which of the conditional lines appear, always in the cycle's
+// order: the record's messages before "begin update", the configuration's after its path.
+struct LogOrderCase {
+    const char* name;
+    const char* record;         // null: no file
+    const char* configuration;  // null: no file
+    bool configurationIsDirectory;
+    std::vector<std::u16string> lines;
+};
+
+void PrintTo(const LogOrderCase& logOrder, std::ostream* out) {
+    *out << logOrder.name;
+}
+
+class RefreshCycleLogOrder : public ::testing::TestWithParam<LogOrderCase> {};
+
+TEST_P(RefreshCycleLogOrder, ConditionalLinesInTheirPlaces) {
+    const LogOrderCase& test = GetParam();
+    EngineFixture fixture;
+    if (test.record != nullptr) {
+        fixture.Platform().AddFile(recordPath, test.record);
+    }
+    if (test.configuration != nullptr) {
+        fixture.Platform().AddFile(configurationPath, test.configuration);
+    }
+    if (test.configurationIsDirectory) {
+        fixture.Platform().AddDirectory(configurationPath);
+    }
+    ExperimentManager manager;
+    EXPECT_EQ(manager.Start(dataDirectory.c_str()), 1);
+    EXPECT_EQ(fixture.LogLines(), test.lines);
+}
+
+const char* const oneLayerConfiguration =
+    R"([{"id":"B"},{"id":"A","ver":1,"consistent":1,"strategies":[{"id":4,"percentage":100}]}])";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefreshCycleLogOrder,
+    ::testing::Values(
+        LogOrderCase{
+            "NeitherFile",
+            nullptr,
+            nullptr,
+            false,
+            {u"begin load local abtest record", u"get json file path : " + recordPath,
+             u"local abtest record file not found", u"begin update local abtest record",
+             u"get json file path : " + configurationPath, u"local abtest record file not found",
+             u"get json file path : " + recordPath}},
+        LogOrderCase{
+            "MalformedRecordLayerUnparseableConfiguration",
+            R"([{"id":"X","strategies":[]}])",
+            "[{\"id\":",
+            false,
+            {u"begin load local abtest record", u"get json file path : " + recordPath,
+             u"json strategies not valid", u"begin update local abtest record",
+             u"get json file path : " + configurationPath, u"local abtest record file prase failed",
+             u"get json file path : " + recordPath}},
+        LogOrderCase{"MalformedLayersInBoth",
+                     R"({"a":1})",
+                     oneLayerConfiguration,
+                     false,
+                     {u"begin load local abtest record", u"get json file path : " + recordPath,
+                      u"json layer not valid", u"begin update local abtest record",
+                      u"get json file path : " + configurationPath, u"json strategies not valid",
+                      u"layer : A strategy : 4", u"get json file path : " + recordPath}},
+        // Something exists at the path, so it is not "not found"; reading it fails.
+        LogOrderCase{
+            "DirectoryAtTheConfigurationPath",
+            nullptr,
+            nullptr,
+            true,
+            {u"begin load local abtest record", u"get json file path : " + recordPath,
+             u"local abtest record file not found", u"begin update local abtest record",
+             u"get json file path : " + configurationPath, u"local abtest record file prase failed",
+             u"get json file path : " + recordPath}}),
+    [](const ::testing::TestParamInfo<LogOrderCase>& caseInfo) {
+        return std::string(caseInfo.param.name);
+    });
+
 TEST_F(RefreshCycleTest, OnlyTheFirstStartWorksAndItsDirectoryStays) {
     Run();
     fixture.Platform().AddFile(
@@ -170,6 +253,34 @@ TEST_F(RefreshCycleTest, OnlyTheFirstStartWorksAndItsDirectoryStays) {
         R"([{"id":"A","ver":1,"consistent":1,"strategies":[{"id":4,"percentage":100}]}])");
     EXPECT_EQ(manager.Start(u"C:\\other"), 1);
     EXPECT_EQ(manager.dataDir, dataDirectory);
+    EXPECT_TRUE(manager.layers.empty());
+}
+
+// Reading a file runs out of memory: the allocation failure leaves the cycle.
+class OutOfMemoryOnRead : public testing::PlatformWrapper {
+  public:
+    using PlatformWrapper::PlatformWrapper;
+    platform::ReadFileStatus ReadWholeFile(const std::u16string&, std::uint64_t,
+                                           std::string&) override {
+        ++reads;
+        throw std::bad_alloc();
+    }
+    int reads = 0;
+};
+
+TEST_F(RefreshCycleTest, ExceptionLeavesStartWithTheLockFreeAndTheStartDone) {
+    fixture.Platform().AddFile(configurationPath, twoLayerConfiguration);
+    OutOfMemoryOnRead failing(fixture.Platform());
+    platform::ScopedPlatform installed(failing);
+
+    EXPECT_THROW(manager.Start(dataDirectory.c_str()), std::bad_alloc);
+    EXPECT_EQ(failing.reads, 1);
+    EXPECT_EQ(manager.started.load(), 1);
+    ASSERT_TRUE(manager.lock.try_lock());
+    manager.lock.unlock();
+    // The cycle is not tried again.
+    EXPECT_EQ(manager.Start(dataDirectory.c_str()), 1);
+    EXPECT_EQ(failing.reads, 1);
     EXPECT_TRUE(manager.layers.empty());
 }
 
