@@ -226,8 +226,21 @@ TEST_F(FilesTest, AppendFileAppendsOrStartsAfresh) {
     EXPECT_EQ(ReadFile(directory.Path() / "log.txt"), "three\n");
 }
 
-TEST_F(FilesTest, AppendFileInAMissingFolderCannotOpen) {
+TEST_F(FilesTest, AppendFileInAMissingFolderOrReadOnlyCannotOpen) {
     EXPECT_EQ(platform.OpenAppendFile(PathOf(u"missing\\log.txt"), false), nullptr);
+    const std::filesystem::path log = directory.Path() / "log.txt";
+    WriteFile(log, "kept");
+    const auto writeBits = std::filesystem::perms::owner_write |
+                           std::filesystem::perms::group_write |
+                           std::filesystem::perms::others_write;
+    std::filesystem::permissions(log, writeBits, std::filesystem::perm_options::remove);
+    for (const bool truncate : {false, true}) {
+        SCOPED_TRACE(truncate ? "truncate" : "append");
+        EXPECT_EQ(platform.OpenAppendFile(PathOf(u"log.txt"), truncate), nullptr);
+    }
+    std::filesystem::permissions(log, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(ReadFile(log), "kept");
 }
 
 }  // namespace

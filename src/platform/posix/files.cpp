@@ -69,6 +69,14 @@ bool SyncFolder(const std::string& folder) {
     return directory.Valid() && ::fsync(directory.Get()) == 0;
 }
 
+// A file nobody may write is read-only, as Windows sees it. Windows neither writes into one
+// nor renames over it, administrators included, so root is refused here too.
+bool IsReadOnlyFile(const std::string& nativePath) {
+    struct stat status {};
+    return ::stat(nativePath.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 class PosixAppendFile : public AppendFile {
   public:
     explicit PosixAppendFile(int openedDescriptor) : descriptor(openedDescriptor) {}
@@ -119,11 +127,7 @@ ReadFileStatus ReadWholeNativeFile(const std::string& nativePath, std::uint64_t 
 }
 
 bool ReplaceNativeFile(const std::string& nativePath, std::string_view bytes) {
-    // A file nobody may write is read-only, as Windows sees it, and Windows does not rename
-    // over a read-only file.
-    struct stat target {};
-    if (::stat(nativePath.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
-        (target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    if (IsReadOnlyFile(nativePath)) {
         return false;
     }
     const std::string folder = FolderOf(nativePath);
@@ -200,8 +204,12 @@ bool CreateDirectory(const std::u16string& path) {
 }
 
 std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path, bool truncate) {
+    const std::string nativePath = NativePath(path);
+    if (IsReadOnlyFile(nativePath)) {
+        return nullptr;
+    }
     const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0);
-    const int descriptor = ::open(NativePath(path).c_str(), flags, 0666);
+    const int descriptor = ::open(nativePath.c_str(), flags, 0666);
     if (descriptor < 0) {
         return nullptr;
     }

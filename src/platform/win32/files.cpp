@@ -99,6 +99,14 @@ class Win32AppendFile final : public AppendFile {
     ScopedFileHandle file;
 };
 
+// Windows refuses to write into a read-only file or to rename over it, administrators too;
+// Wine lets a process that may write the Unix file do both, so the attribute is asked first.
+bool IsReadOnlyFile(const std::u16string& path) {
+    const DWORD attributes = GetFileAttributesW(WideText(path));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 }  // namespace
 
 ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
@@ -132,10 +140,7 @@ ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit
 }
 
 bool ReplaceFileContents(const std::u16string& path, std::string_view bytes) {
-    // Writing into a read-only file fails, and so does renaming over it on Windows; Wine would
-    // rename over it, so the attribute is asked first.
-    const DWORD attributes = GetFileAttributesW(WideText(path));
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    if (IsReadOnlyFile(path)) {
         return false;
     }
     std::u16string temporaryPath;
@@ -189,6 +194,9 @@ bool MakeDirectory(const std::u16string& path) {
 }
 
 std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path, bool truncate) {
+    if (IsReadOnlyFile(path)) {
+        return nullptr;
+    }
     // Append-only access makes every write land at the end of the file; emptying it first needs
     // full write access.
     HANDLE file = CreateFileW(WideText(path), truncate ? GENERIC_WRITE : FILE_APPEND_DATA,
