@@ -217,6 +217,89 @@ TEST_F(ReportStrategyTest, NothingIsReportedWithoutAClient) {
     }
 }
 
+// A client laid out as a reporter made with another compiler lays it out: an object whose first
+// word points to a bare table of 19 entry points, each taking the object first. Every entry
+// records its own slot number, so a slot moved in the interface declaration, or a change of its
+// calling convention, shows here; clients derived from the declaration cannot show either.
+struct BareClient {
+    const void* const* table;
+};
+
+std::int32_t bareInitResult = 1;
+
+template <int slot>
+std::int32_t LUMENPYX_QUILL_STDCALL BareUnused(BareClient*) {
+    calls.push_back(std::to_string(slot));
+    return 0;
+}
+std::int32_t LUMENPYX_QUILL_STDCALL BareInit(BareClient*) {
+    calls.push_back("1 Init");
+    return bareInitResult;
+}
+std::int32_t LUMENPYX_QUILL_STDCALL BareRelease(BareClient*) {
+    calls.push_back("2 Release");
+    return 0;
+}
+std::int32_t LUMENPYX_QUILL_STDCALL BareAddInt(BareClient*, const QuillChar* name,
+                                               std::int32_t value) {
+    calls.push_back("5 AddInt " + Utf8(name) + " " + std::to_string(value));
+    return 0;
+}
+std::int32_t LUMENPYX_QUILL_STDCALL BareAddString(BareClient*, const QuillChar* name,
+                                                  const QuillChar* value) {
+    calls.push_back("6 AddString " + Utf8(name) + " " + Utf8(value));
+    return 0;
+}
+std::int32_t LUMENPYX_QUILL_STDCALL BareSetFormat(BareClient*, const QuillChar* text) {
+    calls.push_back("18 SetFormat " + Utf8(text));
+    return 0;
+}
+
+const void* const bareTable[19] = {
+    std::bit_cast<const void*>(&BareUnused<0>),  std::bit_cast<const void*>(&BareInit),
+    std::bit_cast<const void*>(&BareRelease),    std::bit_cast<const void*>(&BareUnused<3>),
+    std::bit_cast<const void*>(&BareUnused<4>),  std::bit_cast<const void*>(&BareAddInt),
+    std::bit_cast<const void*>(&BareAddString),  std::bit_cast<const void*>(&BareUnused<7>),
+    std::bit_cast<const void*>(&BareUnused<8>),  std::bit_cast<const void*>(&BareUnused<9>),
+    std::bit_cast<const void*>(&BareUnused<10>), std::bit_cast<const void*>(&BareUnused<11>),
+    std::bit_cast<const void*>(&BareUnused<12>), std::bit_cast<const void*>(&BareUnused<13>),
+    std::bit_cast<const void*>(&BareUnused<14>), std::bit_cast<const void*>(&BareUnused<15>),
+    std::bit_cast<const void*>(&BareUnused<16>), std::bit_cast<const void*>(&BareUnused<17>),
+    std::bit_cast<const void*>(&BareSetFormat),
+};
+
+BareClient bareClient{bareTable};
+
+IQuillClient2* LUMENPYX_QUILL_CDECL BareGetExportInterface(const QuillChar*) {
+    return reinterpret_cast<IQuillClient2*>(&bareClient);
+}
+
+TEST_F(ReportStrategyTest, CallsReachTheirSlotNumbers) {
+    struct Case {
+        const char* name;
+        std::int32_t initResult;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"usable client",
+         1,
+         {"1 Init", "18 SetFormat " + declaration, "6 AddString layerid L", "5 AddInt curver 2",
+          "5 AddInt consistent 1", "5 AddInt strategyid 5", "5 AddInt ver 1", "2 Release"}},
+        {"refused Init", 0, {"1 Init", "2 Release"}},
+    };
+    memory.AddLoadableModule(
+        reporterPath, {{"GetExportInterface", std::bit_cast<void*>(&BareGetExportInterface)}});
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        calls.clear();
+        bareInitResult = test.initResult;
+
+        ReportStrategy(LayerEntry{u"L", 1, 1, {}, 0}, 2, 1, 5);
+
+        EXPECT_EQ(calls, test.calls);
+    }
+}
+
 std::vector<std::string> LinesOf(const std::filesystem::path& path) {
     std::vector<std::string> lines;
     std::ifstream stream(path, std::ios::binary);
