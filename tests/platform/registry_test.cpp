@@ -93,9 +93,15 @@ TEST_F(RegistryTest, MissingAndDeletedValuesAreNotFound) {
     ASSERT_TRUE(platform.OpenRegistryKey(RegistryRoot::currentUser, fixtureKey,
                                          registry_access::read, key.Receive()));
     for (const std::u16string name : {u"NoSuchValue", u"Removed"}) {
+        // A value that held an earlier answer keeps nothing of it.
         RegistryValue value;
+        ASSERT_EQ(platform.QueryRegistryValue(key.Get(), u"Text", 1024, value),
+                  RegistryQueryStatus::ok);
         EXPECT_EQ(platform.QueryRegistryValue(key.Get(), name, 1024, value),
                   RegistryQueryStatus::notFound);
+        EXPECT_EQ(value.type, registry_type::none);
+        EXPECT_EQ(value.size, 0u);
+        EXPECT_EQ(value.data, "");
     }
 }
 
@@ -114,14 +120,17 @@ TEST_F(RegistryTest, KeysOpenWithoutRegardToCaseAndOnlyWhenPresent) {
         {RegistryRoot::currentUser, u"Software\\lumenpyx-tests\\Missing", false},
         {RegistryRoot::localMachine, u"Software\\lumenpyx-tests\\Fixture", false},
     };
-    for (const KeyCase& keyCase : cases) {
-        SCOPED_TRACE(std::string(keyCase.subKey.begin(), keyCase.subKey.end()));
-        RegistryKey key = 0;
-        EXPECT_EQ(
-            platform.OpenRegistryKey(keyCase.root, keyCase.subKey, registry_access::read, key),
-            keyCase.present);
-        if (key != 0) {
-            platform.CloseRegistryKey(key);
+    // The 32-bit view is the only one a 32-bit process has; asking for it changes nothing.
+    for (const std::uint32_t access :
+         {registry_access::read, registry_access::read | registry_access::wow64View32}) {
+        for (const KeyCase& keyCase : cases) {
+            SCOPED_TRACE(std::string(keyCase.subKey.begin(), keyCase.subKey.end()));
+            RegistryKey key = 0;
+            EXPECT_EQ(platform.OpenRegistryKey(keyCase.root, keyCase.subKey, access, key),
+                      keyCase.present);
+            if (key != 0) {
+                platform.CloseRegistryKey(key);
+            }
         }
     }
 }

@@ -535,6 +535,7 @@ RegistryQueryStatus MemoryPlatform::QueryRegistryValue(platform::RegistryKey key
                                                        const std::u16string& name,
                                                        std::uint32_t capacityBytes,
                                                        platform::RegistryValue& value) {
+    value = platform::RegistryValue{};
     std::lock_guard<std::mutex> guard(mutex);
     const auto open = openKeys.find(key);
     if (open == openKeys.end()) {

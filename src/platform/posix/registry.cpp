@@ -148,6 +148,7 @@ bool CreateRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uin
 
 RegistryQueryStatus QueryRegistryValue(RegistryKey key, const std::u16string& name,
                                        std::uint32_t capacityBytes, RegistryValue& value) {
+    value = RegistryValue{};
     OpenKeys& openKeys = TheOpenKeys();
     std::lock_guard<std::mutex> guard(openKeys.mutex);
     const auto open = openKeys.paths.find(key);
