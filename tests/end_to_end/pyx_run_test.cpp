@@ -11,6 +11,7 @@
 
 #include "end_to_end/support/expected_files.h"
 #include "end_to_end/support/host_installation.h"
+#include "report/reporter_on_disk.h"
 
 namespace lumenpyx::testing {
 namespace {
@@ -160,6 +161,18 @@ TEST_F(PyxRun, ShowsEveryRecordedLayerAndTheReports) {
     EXPECT_TRUE(HasRow(result.output, {"gamma", "2", "1", "5", "1"})) << result.output;
     EXPECT_EQ(pyx.DataFile("pyxrecord.json"), RecordBytes({{"alpha", 1, 1, {{7, "only", 1, 100}}},
                                                            {"gamma", 2, 1, {{5, "never", 0, 0}}}}));
+}
+
+TEST_F(PyxRun, NoReportsNamesEveryCause) {
+    // A reporter whose Init refuses records nothing; the run must not blame a missing library.
+    const ScopedEnvironmentVariable refused("RQUILL_INIT_RESULT", "0");
+    const ChildResult result = Run({"--data-dir", DataDirectory()});
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_NE(result.output.find("Reports received by the development reporter: 0\n"
+                                 "  (none: no layer to report, no rquill.dll found, or its Init "
+                                 "answered 0)\n"),
+              std::string::npos)
+        << result.output;
 }
 
 TEST_F(PyxRun, NamedLayersOnlyAndUnknownOnesAsZero) {

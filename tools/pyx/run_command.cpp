@@ -140,7 +140,7 @@ void PrintReports(const ReporterSpool& spool) {
     const std::vector<std::string> lines = spool.NewLines();
     std::printf("\nReports received by the development reporter: %zu\n", lines.size());
     if (lines.empty()) {
-        std::printf("  (none: no layer to report, or no rquill.dll beside the host executable)\n");
+        std::printf("  (none: no layer to report, no rquill.dll found, or its Init answered 0)\n");
         return;
     }
     std::optional<TextTable> table;
