@@ -226,6 +226,20 @@ TEST_F(FilesTest, AppendFileAppendsOrStartsAfresh) {
     EXPECT_EQ(ReadFile(directory.Path() / "log.txt"), "three\n");
 }
 
+// Two host processes may log at the same time: the second must not be locked out.
+TEST_F(FilesTest, AppendFileCanBeOpenedTwiceAtOnce) {
+    std::unique_ptr<AppendFile> first = platform.OpenAppendFile(PathOf(u"log.txt"), false);
+    ASSERT_NE(first, nullptr);
+    std::unique_ptr<AppendFile> second = platform.OpenAppendFile(PathOf(u"log.txt"), false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(first->Write("one\n"));
+    EXPECT_TRUE(second->Write("two\n"));
+    EXPECT_TRUE(first->Write("three\n"));
+    first.reset();
+    second.reset();
+    EXPECT_EQ(ReadFile(directory.Path() / "log.txt"), "one\ntwo\nthree\n");
+}
+
 TEST_F(FilesTest, AppendFileInAMissingFolderOrReadOnlyCannotOpen) {
     EXPECT_EQ(platform.OpenAppendFile(PathOf(u"missing\\log.txt"), false), nullptr);
     const std::filesystem::path log = directory.Path() / "log.txt";

@@ -93,7 +93,9 @@ class Win32AppendFile final : public AppendFile {
     explicit Win32AppendFile(HANDLE opened) : file(opened) {}
 
     bool Write(std::string_view bytes) override { return WriteAll(file.Get(), bytes); }
-    bool Flush() override { return FlushFileBuffers(file.Get()) != 0; }
+    // WriteFile keeps nothing in the process: the bytes are the system's already. A disk sync
+    // per log line would cost the host far more than the log is worth.
+    bool Flush() override { return true; }
 
   private:
     ScopedFileHandle file;
@@ -198,10 +200,12 @@ std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path, bool trun
         return nullptr;
     }
     // Append-only access makes every write land at the end of the file; emptying it first needs
-    // full write access.
-    HANDLE file = CreateFileW(WideText(path), truncate ? GENERIC_WRITE : FILE_APPEND_DATA,
-                              FILE_SHARE_READ, nullptr, truncate ? CREATE_ALWAYS : OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // full write access. Other writers are let in, as the runtime's fopen does, so that two
+    // processes can log at once.
+    HANDLE file =
+        CreateFileW(WideText(path), truncate ? GENERIC_WRITE : FILE_APPEND_DATA,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    truncate ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return nullptr;
     }
