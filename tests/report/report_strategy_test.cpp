@@ -8,6 +8,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "lumenpyx/quill_client.h"
@@ -255,20 +256,32 @@ std::int32_t LUMENPYX_QUILL_STDCALL BareSetFormat(BareClient*, const QuillChar* 
     return 0;
 }
 
-const void* const bareTable[19] = {
-    std::bit_cast<const void*>(&BareUnused<0>),  std::bit_cast<const void*>(&BareInit),
-    std::bit_cast<const void*>(&BareRelease),    std::bit_cast<const void*>(&BareUnused<3>),
-    std::bit_cast<const void*>(&BareUnused<4>),  std::bit_cast<const void*>(&BareAddInt),
-    std::bit_cast<const void*>(&BareAddString),  std::bit_cast<const void*>(&BareUnused<7>),
-    std::bit_cast<const void*>(&BareUnused<8>),  std::bit_cast<const void*>(&BareUnused<9>),
-    std::bit_cast<const void*>(&BareUnused<10>), std::bit_cast<const void*>(&BareUnused<11>),
-    std::bit_cast<const void*>(&BareUnused<12>), std::bit_cast<const void*>(&BareUnused<13>),
-    std::bit_cast<const void*>(&BareUnused<14>), std::bit_cast<const void*>(&BareUnused<15>),
-    std::bit_cast<const void*>(&BareUnused<16>), std::bit_cast<const void*>(&BareUnused<17>),
-    std::bit_cast<const void*>(&BareSetFormat),
+// The two words before the entries are what this compiler's ABI puts there (offset to top,
+// type information), so that the sanitizer's dynamic-type check accepts the object; the entries
+// themselves are bare.
+struct BareTable {
+    std::ptrdiff_t offsetToTop;
+    const void* typeInformation;
+    const void* entries[19];
 };
 
-BareClient bareClient{bareTable};
+const BareTable bareTable = {
+    0,
+    &typeid(IQuillClient2),
+    {
+        std::bit_cast<const void*>(&BareUnused<0>),  std::bit_cast<const void*>(&BareInit),
+        std::bit_cast<const void*>(&BareRelease),    std::bit_cast<const void*>(&BareUnused<3>),
+        std::bit_cast<const void*>(&BareUnused<4>),  std::bit_cast<const void*>(&BareAddInt),
+        std::bit_cast<const void*>(&BareAddString),  std::bit_cast<const void*>(&BareUnused<7>),
+        std::bit_cast<const void*>(&BareUnused<8>),  std::bit_cast<const void*>(&BareUnused<9>),
+        std::bit_cast<const void*>(&BareUnused<10>), std::bit_cast<const void*>(&BareUnused<11>),
+        std::bit_cast<const void*>(&BareUnused<12>), std::bit_cast<const void*>(&BareUnused<13>),
+        std::bit_cast<const void*>(&BareUnused<14>), std::bit_cast<const void*>(&BareUnused<15>),
+        std::bit_cast<const void*>(&BareUnused<16>), std::bit_cast<const void*>(&BareUnused<17>),
+        std::bit_cast<const void*>(&BareSetFormat),
+    }};
+
+BareClient bareClient{bareTable.entries};
 
 IQuillClient2* LUMENPYX_QUILL_CDECL BareGetExportInterface(const QuillChar*) {
     return reinterpret_cast<IQuillClient2*>(&bareClient);
