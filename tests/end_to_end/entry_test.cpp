@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "end_to_end/c_host/c_host.h"
 #include "end_to_end/support/expected_files.h"
 #include "end_to_end/support/host_installation.h"
 #include "lumenpyx/tester.h"
@@ -145,6 +146,25 @@ TEST(TesterOfLoadedLibrary, OneEngineForEveryObjectOfTheProcess) {
     EXPECT_EQ(later->QueryStrategy(Text(u"ALPHA")), 0);
     EXPECT_EQ(later->QueryStrategy(nullptr), 0);
     EXPECT_EQ(later->Release(), 0u);
+}
+
+// A C host reaches the same slots through lpVtbl and gets the same answers as a C++ host.
+TEST(TesterOfLoadedLibrary, CHostCallsTheSameSlots) {
+    const LumenpyxDllGetClassObject getClassObject = LoadedExport();
+    ASSERT_NE(getClassObject, nullptr);
+    IJABTester* cppHost = NewTester(getClassObject);
+    ASSERT_NE(cppHost, nullptr);
+
+    const CHostAnswers answers = AskFromC(getClassObject, Text(u"alpha"));
+
+    EXPECT_EQ(answers.getClassObject, LUMENPYX_S_OK);
+    EXPECT_EQ(answers.addRef, 2u);
+    EXPECT_EQ(answers.queryUnknown, LUMENPYX_S_OK);
+    EXPECT_EQ(answers.sameObject, 1);
+    EXPECT_EQ(answers.uninitialize, 1);
+    EXPECT_EQ(answers.strategy, cppHost->QueryStrategy(Text(u"alpha")));
+    EXPECT_EQ(answers.lastRelease, 0u);
+    EXPECT_EQ(cppHost->Release(), 0u);
 }
 
 }  // namespace
