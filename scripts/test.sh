@@ -1,18 +1,35 @@
 #!/usr/bin/env bash
-# Everything CI runs: set-up, both builds, every test natively (plain, sanitizers) and under Wine.
+# Everything CI runs: set-up, both builds, every test natively (plain, sanitizers) and under Wine,
+# then a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs="$(nproc)"
 export CTEST_PARALLEL_LEVEL="$jobs"
+passed=0
+failed=0
+summary="$(mktemp)"
+trap 'rm -f "$summary"' EXIT
 
 run_preset() {
   local preset="$1"
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset"
+  local status=0
+  ctest --preset "$preset" | tee "$summary" || status=$?
+  # ctest's closing line: "100% tests passed, 0 tests failed out of 10"
+  local line total failures
+  line="$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$summary" | tail -n 1)"
+  total="$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")"
+  failures="$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$line")"
+  passed=$((passed + ${total:-0} - ${failures:-0}))
+  failed=$((failed + ${failures:-0}))
+  if [ "$status" -ne 0 ]; then
+    echo "test programs: $passed passed, $failed failed"
+    exit "$status"
+  fi
 }
 
 run_preset native
@@ -22,3 +39,5 @@ run_preset native-tsan
 
 echo "== fuzz smoke"
 bash scripts/fuzz-smoke.sh 15
+
+echo "test programs: $passed passed, $failed failed"
