@@ -27,7 +27,7 @@ run_preset() {
   passed=$((passed + ${total:-0} - ${failures:-0}))
   failed=$((failed + ${failures:-0}))
   if [ "$status" -ne 0 ]; then
-    echo "test programs: $passed passed, $failed failed"
+    echo "programs: $passed passed, $failed failed"
     exit "$status"
   fi
 }
@@ -40,4 +40,4 @@ run_preset native-tsan
 echo "== fuzz smoke"
 bash scripts/fuzz-smoke.sh 15
 
-echo "test programs: $passed passed, $failed failed"
+echo "programs: $passed passed, $failed failed"
