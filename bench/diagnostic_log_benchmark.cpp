@@ -7,15 +7,15 @@
 #include "diagnostics/diagnostic_log.h"
 #include "engine/layer_entry.h"
 #include "platform/platform.h"
+#include "platform/platform_wrapper.h"
 #include "report/report_strategy.h"
-#include "support/platform_wrapper.h"
 #include "support/scoped_temporary_directory.h"
 
 namespace {
 
 using lumenpyx::DiagnosticLog;
 
-class ExecutableInFolder : public lumenpyx::testing::PlatformWrapper {
+class ExecutableInFolder : public lumenpyx::platform::PlatformWrapper {
   public:
     explicit ExecutableInFolder(std::u16string executablePath)
         : PlatformWrapper(lumenpyx::platform::SystemPlatform()),

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform_wrapper.h"
 #include "support/memory_platform.h"
-#include "support/platform_wrapper.h"
 #include "support/scoped_temporary_directory.h"
 
 namespace lumenpyx {
@@ -275,7 +275,7 @@ TEST_F(DiagnosticLogTest, StatementsOfSeveralThreadsDoNotMix) {
 }
 
 // The memory double, with one operation made to fail as an exhausted heap does.
-class ThrowingPlatform : public testing::PlatformWrapper {
+class ThrowingPlatform : public platform::PlatformWrapper {
   public:
     explicit ThrowingPlatform(MemoryPlatform& memory) : PlatformWrapper(memory) {}
 
@@ -332,7 +332,7 @@ TEST_F(DiagnosticLogTest, AllocationFailureWhileBuildingLeavesTheLockAndBuildsLa
 }
 
 // The real file system of the build, with the executable's path moved into a temporary folder.
-class ExecutableInFolder : public testing::PlatformWrapper {
+class ExecutableInFolder : public platform::PlatformWrapper {
   public:
     ExecutableInFolder(const std::u16string& executablePath)
         : PlatformWrapper(platform::SystemPlatform()), executable(executablePath) {}

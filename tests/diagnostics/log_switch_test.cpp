@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform_wrapper.h"
 #include "support/memory_platform.h"
-#include "support/platform_wrapper.h"
 #include "support/registry_fixture.h"
 #include "support/scoped_temporary_directory.h"
 
@@ -368,7 +368,7 @@ class LogSwitchOnRealRegistry : public ::testing::Test {
     testing::RegistryFixture fixture;
 };
 
-class ExecutableAt : public testing::PlatformWrapper {
+class ExecutableAt : public platform::PlatformWrapper {
   public:
     explicit ExecutableAt(std::u16string executablePath)
         : PlatformWrapper(platform::SystemPlatform()), executable(std::move(executablePath)) {}

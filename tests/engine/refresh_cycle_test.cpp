@@ -8,7 +8,7 @@
 #include "engine/experiment_manager.h"
 #include "engine_fixture.h"
 #include "platform/platform.h"
-#include "support/platform_wrapper.h"
+#include "platform/platform_wrapper.h"
 
 namespace lumenpyx {
 namespace {
@@ -257,7 +257,7 @@ TEST_F(RefreshCycleTest, OnlyTheFirstStartWorksAndItsDirectoryStays) {
 }
 
 // Reading a file runs out of memory: the allocation failure leaves the cycle.
-class OutOfMemoryOnRead : public testing::PlatformWrapper {
+class OutOfMemoryOnRead : public platform::PlatformWrapper {
   public:
     using PlatformWrapper::PlatformWrapper;
     platform::ReadFileStatus ReadWholeFile(const std::u16string&, std::uint64_t,

@@ -11,8 +11,8 @@
 #include "engine/experiment_manager.h"
 #include "entry/class_object.h"
 #include "lumenpyx/tester.h"
+#include "platform/platform_wrapper.h"
 #include "support/memory_platform.h"
-#include "support/platform_wrapper.h"
 
 namespace {
 
@@ -189,7 +189,7 @@ TEST(TesterObjectTest, NoMemoryForTheObjectIsOutOfMemory) {
 }
 
 // Reading the configuration runs out of memory inside the cycle.
-class OutOfMemoryOnRead : public testing::PlatformWrapper {
+class OutOfMemoryOnRead : public platform::PlatformWrapper {
   public:
     using PlatformWrapper::PlatformWrapper;
     platform::ReadFileStatus ReadWholeFile(const std::u16string&, std::uint64_t,

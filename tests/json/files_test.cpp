@@ -11,9 +11,9 @@
 
 #include "json/value.h"
 #include "platform/platform.h"
+#include "platform/platform_wrapper.h"
 #include "support/failing_platform.h"
 #include "support/memory_platform.h"
-#include "support/platform_wrapper.h"
 #include "support/scoped_temporary_directory.h"
 
 namespace PnJson {
@@ -200,7 +200,7 @@ TEST(SaveFileTest, CreatesMissingDirectoriesOfThePath) {
 }
 
 // Records the directory operations on their way to an in-memory platform.
-class DirectoryRecorder : public lumenpyx::testing::PlatformWrapper {
+class DirectoryRecorder : public lumenpyx::platform::PlatformWrapper {
   public:
     using PlatformWrapper::PlatformWrapper;
 
@@ -340,7 +340,7 @@ TEST(SaveFileFaultTest, MissingDirectoriesAreMadeBeforeTheFile) {
 }
 
 // Runs out of memory while the file is read.
-class ExhaustedReader : public lumenpyx::testing::PlatformWrapper {
+class ExhaustedReader : public lumenpyx::platform::PlatformWrapper {
   public:
     using PlatformWrapper::PlatformWrapper;
 

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "support/platform_wrapper.h"
+#include "platform/platform_wrapper.h"
 
 namespace lumenpyx::testing {
 
 // The real platform, except that the host executable lives in a chosen folder and, unless
 // told otherwise, no rquill.dll counts as loaded yet: every copy an earlier case loaded stays
 // in the process, and the search's first step would answer it.
-class ReporterOnDisk : public PlatformWrapper {
+class ReporterOnDisk : public platform::PlatformWrapper {
   public:
     explicit ReporterOnDisk(std::u16string executablePath)
         : PlatformWrapper(platform::SystemPlatform()), executable(std::move(executablePath)) {}

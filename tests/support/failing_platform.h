@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <mutex>
 
-#include "support/platform_wrapper.h"
+#include "platform/platform_wrapper.h"
 
 namespace lumenpyx::testing {
 
@@ -50,7 +50,7 @@ enum class FailureMode {
     fromThenOn,  // the chosen call and every later one fail
 };
 
-class FailingPlatform : public PlatformWrapper {
+class FailingPlatform : public platform::PlatformWrapper {
   public:
     explicit FailingPlatform(platform::Platform& wrapped) : PlatformWrapper(wrapped) {}
 

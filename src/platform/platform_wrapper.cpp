@@ -1,8 +1,6 @@
-#include "support/platform_wrapper.h"
+#include "platform/platform_wrapper.h"
 
-namespace lumenpyx::testing {
-
-using namespace platform;
+namespace lumenpyx::platform {
 
 ReadFileStatus PlatformWrapper::ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
                                               std::string& bytes) {
@@ -95,4 +93,4 @@ bool PlatformWrapper::Utf16ToUtf8(std::u16string_view text, std::string& bytes) 
     return target.Utf16ToUtf8(text, bytes);
 }
 
-}  // namespace lumenpyx::testing
+}  // namespace lumenpyx::platform

@@ -1,0 +1,46 @@
+// A platform that forwards every call to a target, so that a variant (a test double, the
+// authoring tools' dry run) overrides only the operations it changes.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace lumenpyx::platform {
+
+class PlatformWrapper : public Platform {
+  public:
+    explicit PlatformWrapper(Platform& wrapped) : target(wrapped) {}
+
+    Platform& Target() { return target; }
+
+    ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
+                                 std::string& bytes) override;
+    bool ReplaceFile(const std::u16string& path, std::string_view bytes) override;
+    std::optional<FileAttributes> QueryAttributes(const std::u16string& path) override;
+    std::optional<FoundFile> FindFile(const std::u16string& path) override;
+    bool CreateDirectory(const std::u16string& path) override;
+    std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path, bool truncate) override;
+    std::uint32_t ExecutablePath(std::u16string& path) override;
+    bool RoamingAppDataFolder(std::u16string& folder) override;
+    bool OpenRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uint32_t access,
+                         RegistryKey& key) override;
+    bool CreateRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uint32_t access,
+                           RegistryKey& key) override;
+    RegistryQueryStatus QueryRegistryValue(RegistryKey key, const std::u16string& name,
+                                           std::uint32_t capacityBytes,
+                                           RegistryValue& value) override;
+    void CloseRegistryKey(RegistryKey key) override;
+    ModuleHandle FindLoadedModule(const std::u16string& fileName) override;
+    ModuleHandle LoadModule(const std::u16string& path) override;
+    void* FindSymbol(ModuleHandle module, const char* name) override;
+    CalendarFields LocalTime() override;
+    std::int64_t UtcSeconds() override;
+    std::int64_t LocalTimeToSeconds(const BrokenDownTime& time) override;
+    std::uint32_t CurrentThreadId() override;
+    bool MultiByteToUtf16(CodePage codePage, std::string_view bytes, std::u16string& text) override;
+    bool Utf16ToUtf8(std::u16string_view text, std::string& bytes) override;
+
+  private:
+    Platform& target;
+};
+
+}  // namespace lumenpyx::platform
