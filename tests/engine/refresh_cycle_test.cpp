@@ -8,7 +8,7 @@
 #include "engine/experiment_manager.h"
 #include "engine_fixture.h"
 #include "platform/platform.h"
-#include "platform/platform_wrapper.h"
+#include "support/out_of_memory_on_read.h"
 
 namespace lumenpyx {
 namespace {
@@ -256,21 +256,9 @@ TEST_F(RefreshCycleTest, OnlyTheFirstStartWorksAndItsDirectoryStays) {
     EXPECT_TRUE(manager.layers.empty());
 }
 
-// Reading a file runs out of memory: the allocation failure leaves the cycle.
-class OutOfMemoryOnRead : public platform::PlatformWrapper {
-  public:
-    using PlatformWrapper::PlatformWrapper;
-    platform::ReadFileStatus ReadWholeFile(const std::u16string&, std::uint64_t,
-                                           std::string&) override {
-        ++reads;
-        throw std::bad_alloc();
-    }
-    int reads = 0;
-};
-
 TEST_F(RefreshCycleTest, ExceptionLeavesStartWithTheLockFreeAndTheStartDone) {
     fixture.Platform().AddFile(configurationPath, twoLayerConfiguration);
-    OutOfMemoryOnRead failing(fixture.Platform());
+    testing::OutOfMemoryOnRead failing(fixture.Platform());
     platform::ScopedPlatform installed(failing);
 
     EXPECT_THROW(manager.Start(dataDirectory.c_str()), std::bad_alloc);

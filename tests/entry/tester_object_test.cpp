@@ -11,8 +11,8 @@
 #include "engine/experiment_manager.h"
 #include "entry/class_object.h"
 #include "lumenpyx/tester.h"
-#include "platform/platform_wrapper.h"
 #include "support/memory_platform.h"
+#include "support/out_of_memory_on_read.h"
 
 namespace {
 
@@ -188,25 +188,13 @@ TEST(TesterObjectTest, NoMemoryForTheObjectIsOutOfMemory) {
     EXPECT_EQ(out, untouched);
 }
 
-// Reading the configuration runs out of memory inside the cycle.
-class OutOfMemoryOnRead : public platform::PlatformWrapper {
-  public:
-    using PlatformWrapper::PlatformWrapper;
-    platform::ReadFileStatus ReadWholeFile(const std::u16string&, std::uint64_t,
-                                           std::string&) override {
-        ++reads;
-        throw std::bad_alloc();
-    }
-    int reads = 0;
-};
-
 // Runs in a child process of its own, which has no engine yet; reports through its exit code.
 void InitializeThroughAnException() {
     testing::MemoryPlatform memory;
     memory.AddFile(
         u"C:\\d\\data\\pyxconfig.json",
         R"([{"id":"L","ver":1,"consistent":1,"strategies":[{"id":4,"percentage":100}]}])");
-    OutOfMemoryOnRead failing(memory);
+    testing::OutOfMemoryOnRead failing(memory);
     platform::ScopedPlatform scope(failing);
     IJABTester* tester = NewTester();
     if (tester->Initialize(reinterpret_cast<const LumenpyxChar*>(u"C:\\d")) != 1) {
