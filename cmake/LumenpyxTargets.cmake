@@ -17,10 +17,16 @@ if(LUMENPYX_SANITIZE)
   add_link_options(-fsanitize=${LUMENPYX_SANITIZE})
 endif()
 
+# The generated public header lumenpyx/version.h, single-sourced from project(VERSION).
+set(LUMENPYX_GENERATED_INCLUDE "${PROJECT_BINARY_DIR}/include")
+configure_file("${PROJECT_SOURCE_DIR}/cmake/version.h.in"
+               "${LUMENPYX_GENERATED_INCLUDE}/lumenpyx/version.h" @ONLY)
+
 function(lumenpyx_compile_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Werror)
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src"
-                                               "${PROJECT_SOURCE_DIR}/include")
+                                               "${PROJECT_SOURCE_DIR}/include"
+                                               "${LUMENPYX_GENERATED_INCLUDE}")
   if(WIN32)
     target_include_directories(${target} SYSTEM PRIVATE "${LUMENPYX_BOOST_INCLUDE}")
   endif()
