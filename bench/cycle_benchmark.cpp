@@ -18,9 +18,9 @@
 #include <string>
 
 #include "engine/experiment_manager.h"
+#include "engine/layer_report.h"
 #include "json/value.h"
 #include "platform/platform.h"
-#include "report/report_strategy.h"
 #include "support/scoped_temporary_directory.h"
 
 namespace {

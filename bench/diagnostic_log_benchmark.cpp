@@ -6,9 +6,9 @@
 
 #include "diagnostics/diagnostic_log.h"
 #include "engine/layer_entry.h"
+#include "engine/layer_report.h"
 #include "platform/platform.h"
 #include "platform/platform_wrapper.h"
-#include "report/report_strategy.h"
 #include "support/scoped_temporary_directory.h"
 
 namespace {

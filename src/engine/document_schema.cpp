@@ -1,8 +1,8 @@
 #include "engine/document_schema.h"
 
 #include "diagnostics/diagnostic_log.h"
+#include "engine/layer_report.h"
 #include "json/value.h"
-#include "report/report_strategy.h"
 
 namespace lumenpyx {
 namespace {

@@ -1,5 +1,6 @@
 // The refresh cycle: read the record, merge the configuration into it, rewrite the record.
 #include "diagnostics/diagnostic_log.h"
+#include "engine/data_files.h"
 #include "engine/document_schema.h"
 #include "engine/experiment_manager.h"
 #include "json/value.h"

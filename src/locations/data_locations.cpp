@@ -1,7 +1,6 @@
 #include "locations/data_locations.h"
 
 #include "diagnostics/diagnostic_log.h"
-#include "engine/experiment_manager.h"
 #include "locations/config_file_choice.h"
 #include "platform/platform.h"
 
@@ -32,8 +31,8 @@ void EnsureTrailingSeparator(std::u16string& text) {
     }
 }
 
-std::u16string DataFilePath(const ExperimentManager& manager, std::int32_t index) {
-    std::u16string path = manager.dataDir;
+std::u16string DataFilePath(std::u16string_view dataDirectory, std::int32_t index) {
+    std::u16string path(dataDirectory);
     if (index == 0) {
         path += recordFile;
     } else if (index == 1) {

@@ -3,16 +3,17 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lumenpyx {
-
-class ExperimentManager;
 
 // The host executable's directory with its trailing separator; empty when unreadable.
 std::u16string HostExeDirectory();
 // Appends "\" unless the text already ends in "\" or "/".
 void EnsureTrailingSeparator(std::u16string& text);
-// Index 0: the record; 1: the configuration after the override choice. Writes a log line.
-std::u16string DataFilePath(const ExperimentManager& manager, std::int32_t index);
+// The data file of the index in the data directory (which ends in a separator). Index 0: the
+// record; 1: the configuration after the override choice; any other: the directory itself.
+// Writes a log line.
+std::u16string DataFilePath(std::u16string_view dataDirectory, std::int32_t index);
 
 }  // namespace lumenpyx

@@ -17,7 +17,7 @@ constexpr std::int32_t recordVersion = 1;
 
 }  // namespace
 
-void ReportStrategy(const LayerEntry& layer, std::int32_t curver, std::int32_t consistent,
+void ReportStrategy(const std::u16string& layerId, std::int32_t curver, std::int32_t consistent,
                     std::int32_t strategyId) {
     JQuillNoTrelFileWrap wrap;
     IQuillClient2* client = wrap.Client();
@@ -25,7 +25,7 @@ void ReportStrategy(const LayerEntry& layer, std::int32_t curver, std::int32_t c
         return;
     }
     client->SetFormat(QuillText(tableDeclaration));
-    client->AddString(QuillText(u"layerid"), QuillText(layer.id));
+    client->AddString(QuillText(u"layerid"), QuillText(layerId));
     client->AddInt(QuillText(u"curver"), curver);
     client->AddInt(QuillText(u"consistent"), consistent);
     client->AddInt(QuillText(u"strategyid"), strategyId);

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstdint>
-
-#include "engine/layer_entry.h"
+#include <string>
 
 namespace lumenpyx {
 
-void ReportStrategy(const LayerEntry& layer, std::int32_t curver, std::int32_t consistent,
+// One record of the strategy of the layer with the id.
+void ReportStrategy(const std::u16string& layerId, std::int32_t curver, std::int32_t consistent,
                     std::int32_t strategyId);
 
 }  // namespace lumenpyx

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/diagnostic_log.h"
-#include "engine/experiment_manager.h"
 #include "support/memory_platform.h"
 
 namespace lumenpyx {
@@ -64,21 +63,18 @@ constexpr char16_t appsKey[] = u"Software\\vorpa\\apps";
 
 class DataFilePathTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        manager.dataDir = u"C:\\apps\\";
-        memory.AddRegistryKey(RegistryRoot::currentUser, appsKey);
-    }
+    void SetUp() override { memory.AddRegistryKey(RegistryRoot::currentUser, appsKey); }
 
     testing::MemoryPlatform memory;
     platform::ScopedPlatform installed{memory};
-    ExperimentManager manager;
+    const std::u16string dataDirectory = u"C:\\apps\\";
 };
 
 TEST_F(DataFilePathTest, JoinsTheDataDirectoryAndTheFileOfTheIndex) {
-    EXPECT_EQ(DataFilePath(manager, 0), u"C:\\apps\\data\\pyxrecord.json");
-    EXPECT_EQ(DataFilePath(manager, 1), u"C:\\apps\\data\\pyxconfig.json");
-    EXPECT_EQ(DataFilePath(manager, 2), u"C:\\apps\\");
-    EXPECT_EQ(DataFilePath(manager, -1), u"C:\\apps\\");
+    EXPECT_EQ(DataFilePath(dataDirectory, 0), u"C:\\apps\\data\\pyxrecord.json");
+    EXPECT_EQ(DataFilePath(dataDirectory, 1), u"C:\\apps\\data\\pyxconfig.json");
+    EXPECT_EQ(DataFilePath(dataDirectory, 2), u"C:\\apps\\");
+    EXPECT_EQ(DataFilePath(dataDirectory, -1), u"C:\\apps\\");
 }
 
 TEST_F(DataFilePathTest, OnlyTheConfigurationIsChosen) {
@@ -87,9 +83,9 @@ TEST_F(DataFilePathTest, OnlyTheConfigurationIsChosen) {
     memory.SetLastWriteUtc(u"C:\\cfg\\pyxconfig.json",
                            testing::MemoryPlatform::CalendarFieldsOf(1700000000));
 
-    EXPECT_EQ(DataFilePath(manager, 0), u"C:\\apps\\data\\pyxrecord.json");
+    EXPECT_EQ(DataFilePath(dataDirectory, 0), u"C:\\apps\\data\\pyxrecord.json");
     EXPECT_TRUE(memory.RegistryRequests().empty());
-    EXPECT_EQ(DataFilePath(manager, 1), u"C:\\cfg\\pyxconfig.json");
+    EXPECT_EQ(DataFilePath(dataDirectory, 1), u"C:\\cfg\\pyxconfig.json");
     EXPECT_FALSE(memory.RegistryRequests().empty());
 }
 
@@ -104,10 +100,10 @@ TEST_F(DataFilePathTest, WritesOneLogLinePerCallWhenTheLogIsOn) {
     memory.AddFile(u"C:\\cfg\\pyxconfig.json", "{}");
 
     logEnabled = 1;
-    DataFilePath(manager, 0);
-    DataFilePath(manager, 1);
+    DataFilePath(dataDirectory, 0);
+    DataFilePath(dataDirectory, 1);
     logEnabled = 0;
-    DataFilePath(manager, 2);
+    DataFilePath(dataDirectory, 2);
     logEnabled = previousSwitch;
 
     const std::optional<std::string> log = memory.FileBytes(u"C:\\apps\\log\\lumenpyx.log");

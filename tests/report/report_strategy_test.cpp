@@ -131,14 +131,8 @@ std::vector<std::string> RecordCalls(const std::string& layerId, std::int32_t cu
 
 TEST_F(ReportStrategyTest, LayerOfThreeStrategiesGivesThreeRecords) {
     AddReporter();
-    LayerEntry layer;
-    layer.id = u"homepage_banner";
-    layer.ver = 4;
-    layer.consistent = 1;
-    layer.strategies = {{11, 0, u"a", 30}, {12, 1, u"b", 30}, {13, 0, u"c", 40}};
-
-    for (const StrategyEntry& strategy : layer.strategies) {
-        ReportStrategy(layer, layer.ver, layer.consistent, strategy.id);
+    for (const std::int32_t strategyId : {11, 12, 13}) {
+        ReportStrategy(u"homepage_banner", 4, 1, strategyId);
     }
 
     std::vector<std::string> expected;
@@ -156,15 +150,12 @@ TEST_F(ReportStrategyTest, LayerOfThreeStrategiesGivesThreeRecords) {
     EXPECT_FALSE(requests[3].load);
 }
 
-TEST_F(ReportStrategyTest, ValuesArePassedAsGivenAndOnlyTheLayerIdIsRead) {
+TEST_F(ReportStrategyTest, ValuesArePassedAsGiven) {
     AddReporter();
-    LayerEntry layer;
-    layer.id = u"caf\u00E9";
-    layer.ver = 99;  // the caller's curver is reported, not the layer's ver
-    layer.consistent = 0;
+    const std::u16string layerId = u"caf\u00E9";
 
-    ReportStrategy(layer, 300, 2, -7);
-    ReportStrategy(layer, -2147483647 - 1, 0, 2147483647);
+    ReportStrategy(layerId, 300, 2, -7);
+    ReportStrategy(layerId, -2147483647 - 1, 0, 2147483647);
 
     std::vector<std::string> expected = RecordCalls("caf<U+233>", 300, 2, -7);
     const std::vector<std::string> second =
@@ -177,7 +168,7 @@ TEST_F(ReportStrategyTest, RefusedInitGetsOneRelease) {
     AddReporter();
     fakeClient.initResult = 0;
 
-    ReportStrategy(LayerEntry{u"L", 1, 1, {}, 0}, 1, 1, 5);
+    ReportStrategy(u"L", 1, 1, 5);
 
     EXPECT_EQ(calls,
               (std::vector<std::string>{"GetExportInterface IQuillClient2", "Init", "Release"}));
@@ -212,7 +203,7 @@ TEST_F(ReportStrategyTest, NothingIsReportedWithoutAClient) {
         calls.clear();
         test.arrange(fresh);
 
-        ReportStrategy(LayerEntry{u"L", 1, 1, {}, 0}, 1, 1, 5);
+        ReportStrategy(u"L", 1, 1, 5);
 
         EXPECT_EQ(calls, test.calls);
     }
@@ -307,7 +298,7 @@ TEST_F(ReportStrategyTest, CallsReachTheirSlotNumbers) {
         calls.clear();
         bareInitResult = test.initResult;
 
-        ReportStrategy(LayerEntry{u"L", 1, 1, {}, 0}, 2, 1, 5);
+        ReportStrategy(u"L", 2, 1, 5);
 
         EXPECT_EQ(calls, test.calls);
     }
@@ -341,14 +332,8 @@ class ReportToBuiltReporter : public ::testing::Test {
 };
 
 TEST_F(ReportToBuiltReporter, LayerOfThreeStrategies) {
-    LayerEntry layer;
-    layer.id = u"search_box";
-    layer.ver = 7;
-    layer.consistent = 0;
-    layer.strategies = {{21, 1, u"a", 50}, {22, 0, u"b", 25}, {23, 0, u"c", 25}};
-
-    for (const StrategyEntry& strategy : layer.strategies) {
-        ReportStrategy(layer, layer.ver, layer.consistent, strategy.id);
+    for (const std::int32_t strategyId : {21, 22, 23}) {
+        ReportStrategy(u"search_box", 7, 0, strategyId);
     }
 
     std::vector<std::string> expectedTrace;
@@ -383,7 +368,7 @@ TEST_F(ReportToBuiltReporter, LayerOfThreeStrategies) {
 TEST_F(ReportToBuiltReporter, RefusedInitIsReleasedAndNothingIsSpooled) {
     testing::ScopedEnvironmentVariable initResult("RQUILL_INIT_RESULT", "0");
 
-    ReportStrategy(LayerEntry{u"L", 1, 1, {}, 0}, 1, 1, 5);
+    ReportStrategy(u"L", 1, 1, 5);
 
     EXPECT_EQ(LinesOf(host.Path() / "trace.txt"),
               (std::vector<std::string>{"export\tGetExportInterface\tIQuillClient2", "1\tInit",
@@ -392,7 +377,7 @@ TEST_F(ReportToBuiltReporter, RefusedInitIsReleasedAndNothingIsSpooled) {
 }
 
 TEST_F(ReportToBuiltReporter, StringsReachTheSpoolAsJson) {
-    ReportStrategy(LayerEntry{u"q\"b\\s caf\u00E9 \U0001F600", 1, 1, {}, 0}, 1, 1, 5);
+    ReportStrategy(u"q\"b\\s caf\u00E9 \U0001F600", 1, 1, 5);
 
     const std::vector<std::string> spooled = LinesOf(host.Path() / "spool.jsonl");
     ASSERT_EQ(spooled.size(), 1U);

@@ -1,6 +1,7 @@
 #include "data_directory.h"
 
 #include "dry_run.h"
+#include "engine/data_files.h"
 #include "engine/experiment_manager.h"
 #include "locations/data_locations.h"
 #include "platform/platform.h"
