@@ -1,0 +1,25 @@
+# Fails when a tracked C or C++ file differs from what clang-format makes of it with the root
+# .clang-format. Run by ctest as: cmake -DSOURCE_DIR=<tree> -P this file.
+cmake_minimum_required(VERSION 3.25)
+find_program(GIT git)
+find_program(CLANG_FORMAT clang-format)
+if(NOT CLANG_FORMAT)
+  message(FATAL_ERROR "clang-format not found: scripts/setup.sh installs it")
+endif()
+if(GIT)
+  execute_process(COMMAND "${GIT}" ls-files "*.cpp" "*.h" "*.c" WORKING_DIRECTORY "${SOURCE_DIR}"
+                  OUTPUT_VARIABLE tracked RESULT_VARIABLE status ERROR_QUIET)
+endif()
+if(NOT GIT OR NOT status EQUAL 0)
+  message("Formatting not checked: ${SOURCE_DIR} is not a git checkout")
+  return()
+endif()
+string(REPLACE "\n" ";" tracked "${tracked}")
+list(FILTER tracked EXCLUDE REGEX "^$")
+execute_process(COMMAND "${CLANG_FORMAT}" --dry-run -Werror ${tracked}
+                WORKING_DIRECTORY "${SOURCE_DIR}" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "Files above are not formatted: run clang-format -i on them")
+endif()
+list(LENGTH tracked count)
+message("${count} tracked C and C++ files are formatted")
