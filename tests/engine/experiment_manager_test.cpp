@@ -1,6 +1,7 @@
 #include "engine/experiment_manager.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <latch>
 #include <new>
@@ -8,6 +9,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <boost/thread/exceptions.hpp>
+
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <cerrno>
+#endif
 
 namespace {
 
@@ -15,6 +24,28 @@ namespace {
 std::atomic<bool> refuseNothrowAllocation{false};
 
 }  // namespace
+
+#if !defined(_WIN32)
+namespace {
+
+// Set only inside a child process below: makes the initialisation of a mutex fail for want of
+// memory.
+std::atomic<bool> refuseMutexInitialisation{false};
+
+}  // namespace
+
+// The manager's mutex initialises itself in its constructor, which throws when that fails; this
+// replacement lets a test make it fail. Otherwise it forwards to the C library's.
+extern "C" int pthread_mutex_init(pthread_mutex_t* mutex, const pthread_mutexattr_t* attributes) {
+    if (refuseMutexInitialisation.load()) {
+        return ENOMEM;
+    }
+    using Initialise = int (*)(pthread_mutex_t*, const pthread_mutexattr_t*);
+    static const Initialise library =
+        reinterpret_cast<Initialise>(::dlsym(RTLD_NEXT, "pthread_mutex_init"));
+    return library(mutex, attributes);
+}
+#endif
 
 // The product allocates the manager with the nothrow form; this replacement lets a test refuse
 // it. Otherwise it allocates as the library does, so that the matching delete frees it.
@@ -91,6 +122,39 @@ void BuildAfterAllocationFailure() {
 
 TEST_F(InstanceTest, AllocationFailureAnswersNullAndALaterCallRetries) {
     EXPECT_EXIT(BuildAfterAllocationFailure(), ::testing::ExitedWithCode(0), "");
+}
+
+#if !defined(_WIN32)
+void BuildAfterConstructorFailure() {
+    refuseMutexInitialisation = true;
+    try {
+        ExperimentManager::Instance();
+        std::_Exit(1);
+    } catch (const boost::thread_resource_error&) {
+    }
+    refuseMutexInitialisation = false;
+    // A variable left "being built" would make the next call wait for ever.
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        std::_Exit(2);
+    }).detach();
+    ExperimentManager* manager = ExperimentManager::Instance();
+    if (manager == nullptr) {
+        std::_Exit(3);
+    }
+    if (ExperimentManager::Instance() != manager) {
+        std::_Exit(4);
+    }
+    std::_Exit(0);
+}
+#endif
+
+TEST_F(InstanceTest, ConstructorFailurePassesItsErrorOnAndALaterCallBuilds) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the Windows form of the manager's mutex has a constructor that cannot fail";
+#else
+    EXPECT_EXIT(BuildAfterConstructorFailure(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 // Registered before the manager is built, so it runs after the manager's teardown: a manager
