@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "end_to_end/support/child_process.h"
+#include "support/run_child.h"
 #include "support/scoped_temporary_directory.h"
 
 namespace lumenpyx::authoring {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "end_to_end/support/expected_files.h"
-#include "end_to_end/support/host_installation.h"
+#include "support/host_installation.h"
 
 namespace lumenpyx::testing {
 namespace {

@@ -3,24 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "end_to_end/support/expected_files.h"
-#include "end_to_end/support/host_installation.h"
+#include "support/file_bytes.h"
+#include "support/host_installation.h"
 #include "support/registry_fixture.h"
 
 namespace lumenpyx::testing {
 namespace {
-
-std::string Contents(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
 
 // The statements' texts, without the time and thread prefix; "=" for the separator.
 std::vector<std::string> Statements(const std::string& log) {
@@ -75,7 +69,7 @@ TEST(DiagnosticsLogOfLoadedLibrary, OneCycleInEveryProcessWhenSwitchedOn) {
     expected.insert(expected.end(), cycle.begin(), cycle.end());
     expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(cycle.size()) + 3);
 
-    const std::string log = Contents(host.HostFolder() / "log" / "lumenpyx.log");
+    const std::string log = ReadBytes(host.HostFolder() / "log" / "lumenpyx.log").value_or("");
     ASSERT_EQ(log.rfind("\xEF\xBB\xBF", 0), 0u) << "a new log starts with a byte-order mark";
     EXPECT_EQ(Statements(log.substr(3)), expected);
 }

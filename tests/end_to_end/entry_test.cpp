@@ -10,9 +10,9 @@
 
 #include "end_to_end/c_host/c_host.h"
 #include "end_to_end/support/expected_files.h"
-#include "end_to_end/support/host_installation.h"
 #include "lumenpyx/tester.h"
 #include "platform/platform.h"
+#include "support/host_installation.h"
 #include "support/scoped_temporary_directory.h"
 
 namespace lumenpyx::testing {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "end_to_end/support/expected_files.h"
-#include "end_to_end/support/host_installation.h"
 #include "report/reporter_on_disk.h"
+#include "support/host_installation.h"
 
 namespace lumenpyx::testing {
 namespace {

@@ -5,8 +5,10 @@
 
 #include <functional>
 
-#include "installed_host.h"
 #include "json/value.h"
+#include "reliability/data_directory.h"
+#include "reliability/host_answers.h"
+#include "support/file_bytes.h"
 
 namespace lumenpyx::testing {
 namespace {
@@ -55,7 +57,7 @@ bool RecordLoads(const DataDirectory& data) {
 
 class BadInputTest : public ::testing::TestWithParam<BadInput> {
   protected:
-    static void SetUpTestSuite() { host = new InstalledHost; }
+    static void SetUpTestSuite() { host = new HostInstallation(InstallReliabilityHost()); }
     static void TearDownTestSuite() {
         delete host;
         host = nullptr;
@@ -64,15 +66,15 @@ class BadInputTest : public ::testing::TestWithParam<BadInput> {
     // The record a good configuration alone gives, on a fresh data directory.
     static std::string GoodRecord(const DataDirectory& data) {
         data.WriteConfiguration(CertainConfiguration(goodLayerCount, 1, goodFirstStrategyId));
-        ExpectGoodAnswers(host->Run(data.Root(), GoodLayers()));
+        ExpectGoodAnswers(RunForAnswers(*host, data.Root(), GoodLayers()));
         return data.RecordBytes().value_or("");
     }
 
-    static InstalledHost* host;
+    static HostInstallation* host;
     ScopedTemporaryDirectory work;
 };
 
-InstalledHost* BadInputTest::host = nullptr;
+HostInstallation* BadInputTest::host = nullptr;
 
 TEST_P(BadInputTest, AsConfigurationKeepsTheRecord) {
     const DataDirectory data(work.Path());
@@ -80,7 +82,7 @@ TEST_P(BadInputTest, AsConfigurationKeepsTheRecord) {
     ASSERT_FALSE(record.empty());
 
     data.WriteConfiguration(GetParam().bytes());
-    const HostAnswers answers = host->Run(data.Root(), GoodLayers());
+    const HostAnswers answers = RunForAnswers(*host, data.Root(), GoodLayers());
     EXPECT_EQ(answers.exitCode, 0);
     EXPECT_EQ(answers.initialize, 1);
     if (GetParam().namesUsableLayer) {
@@ -96,7 +98,7 @@ TEST_P(BadInputTest, AsRecordIsReplacedFromTheConfiguration) {
     const std::string goodRecord = GoodRecord(data);
 
     data.WriteRecord(GetParam().bytes());
-    ExpectGoodAnswers(host->Run(data.Root(), GoodLayers()));
+    ExpectGoodAnswers(RunForAnswers(*host, data.Root(), GoodLayers()));
     EXPECT_EQ(data.RecordBytes(), goodRecord);
 }
 
@@ -133,7 +135,7 @@ TEST_F(BadRecordEntryTest, RecordThatIsADirectory) {
     data.WriteConfiguration(CertainConfiguration(goodLayerCount, 1, goodFirstStrategyId));
     std::filesystem::create_directories(data.RecordPath() / "inside");
 
-    ExpectGoodAnswers(host->Run(data.Root(), GoodLayers()));
+    ExpectGoodAnswers(RunForAnswers(*host, data.Root(), GoodLayers()));
     EXPECT_TRUE(std::filesystem::is_directory(data.RecordPath() / "inside"));
 }
 
@@ -146,7 +148,7 @@ TEST_F(BadRecordEntryTest, ReadOnlyRecordStaysWhole) {
                                      std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
 
-    ExpectGoodAnswers(host->Run(data.Root(), GoodLayers()));
+    ExpectGoodAnswers(RunForAnswers(*host, data.Root(), GoodLayers()));
     EXPECT_EQ(data.RecordBytes(), record);
     std::filesystem::permissions(data.RecordPath(), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "installed_host.h"
 #include "platform/registry_file_format.h"
+#include "support/file_bytes.h"
 
 namespace lumenpyx::testing {
 namespace {

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "entry/class_object.h"
-#include "installed_host.h"
 #include "lumenpyx/tester.h"
+#include "reliability/data_directory.h"
+#include "support/scoped_temporary_directory.h"
 
 namespace lumenpyx::testing {
 namespace {

@@ -5,9 +5,10 @@
 #include <chrono>
 #include <thread>
 
-#include "child_process.h"
 #include "engine/experiment_manager.h"
-#include "installed_host.h"
+#include "reliability/data_directory.h"
+#include "reliability/host_answers.h"
+#include "support/child_process.h"
 #include "support/failing_platform.h"
 #include "support/memory_platform.h"
 
@@ -47,7 +48,7 @@ bool WaitForTheSave(ChildProcess& child, const std::filesystem::path& folder) {
 }
 
 TEST(RecordCrashTest, HostKilledDuringTheCycleLeavesTheOldOrTheNewRecord) {
-    const InstalledHost host;
+    const HostInstallation host = InstallReliabilityHost();
     ScopedTemporaryDirectory work;
     const DataDirectory data(work.Path());
     // Two configurations whose records differ in every layer: the version change redraws all.
@@ -60,7 +61,7 @@ TEST(RecordCrashTest, HostKilledDuringTheCycleLeavesTheOldOrTheNewRecord) {
     for (int which = 0; which < 2; ++which) {
         data.WriteConfiguration(configurations[which]);
         const auto start = std::chrono::steady_clock::now();
-        ChildProcess child(host.Program(), InstalledHost::Arguments(data.Root()));
+        ChildProcess child(host.HostProgram(), ArgumentsWithoutAnswers(data.Root()));
         ASSERT_EQ(child.Wait(), 0);
         longestRun = std::max(longestRun, std::chrono::steady_clock::now() - start);
         records[which] = data.RecordBytes().value_or("");
@@ -74,7 +75,7 @@ TEST(RecordCrashTest, HostKilledDuringTheCycleLeavesTheOldOrTheNewRecord) {
     for (int attempt = 0; attempt < spreadKillCount + saveKillCount; ++attempt) {
         const int next = 1 - current;
         data.WriteConfiguration(configurations[next]);
-        ChildProcess child(host.Program(), InstalledHost::Arguments(data.Root()));
+        ChildProcess child(host.HostProgram(), ArgumentsWithoutAnswers(data.Root()));
         if (attempt < spreadKillCount) {
             std::this_thread::sleep_for(longestRun * (attempt + 1) * 11 / (spreadKillCount * 10));
         } else if (WaitForTheSave(child, data.ConfigurationPath().parent_path())) {

@@ -1,25 +1,16 @@
-#include "end_to_end/support/host_installation.h"
+#include "support/host_installation.h"
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "report/reporter_on_disk.h"
+#include "support/file_bytes.h"
 
 namespace lumenpyx::testing {
 namespace {
 
-std::optional<std::string> Contents(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        return std::nullopt;
-    }
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
 std::vector<std::string> Lines(const std::filesystem::path& path) {
     std::vector<std::string> lines;
-    std::istringstream stream(Contents(path).value_or(""));
+    std::istringstream stream(ReadBytes(path).value_or(""));
     for (std::string line; std::getline(stream, line);) {
         lines.push_back(line);
     }
@@ -33,7 +24,7 @@ std::filesystem::path BuiltFile(const char* path) {
     return std::filesystem::absolute(std::filesystem::path(path)).make_preferred();
 }
 
-HostInstallation::HostInstallation(const std::filesystem::path& program)
+HostInstallation::HostInstallation(const std::filesystem::path& program, Reporter reporter)
     : hostFolder(root.Path() / "host"),
       hostProgram(hostFolder / program.filename()),
       dataDirectory(root.Path() / "app"),
@@ -42,9 +33,11 @@ HostInstallation::HostInstallation(const std::filesystem::path& program)
     std::filesystem::create_directories(hostFolder);
     std::filesystem::create_directories(dataDirectory / "data");
     std::filesystem::copy_file(program, hostProgram);
-    const std::filesystem::path library = BuiltFile(LUMENPYX_E2E_LIBRARY);
+    const std::filesystem::path library = BuiltFile(LUMENPYX_TEST_LIBRARY);
     std::filesystem::copy_file(library, hostFolder / library.filename());
-    std::filesystem::copy_file(BuiltFile(LUMENPYX_E2E_REPORTER), hostFolder / "rquill.dll");
+    if (reporter == Reporter::installed) {
+        std::filesystem::copy_file(BuiltFile(LUMENPYX_TEST_REPORTER), hostFolder / "rquill.dll");
+    }
 }
 
 std::filesystem::path HostInstallation::DataFilePath(const std::string& name) const {
@@ -52,7 +45,7 @@ std::filesystem::path HostInstallation::DataFilePath(const std::string& name) co
 }
 
 void HostInstallation::WriteDataFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream(DataFilePath(name), std::ios::binary | std::ios::trunc) << bytes;
+    WriteBytes(DataFilePath(name), bytes);
 }
 
 void HostInstallation::RemoveDataFile(const std::string& name) const {
@@ -60,7 +53,7 @@ void HostInstallation::RemoveDataFile(const std::string& name) const {
 }
 
 std::optional<std::string> HostInstallation::DataFile(const std::string& name) const {
-    return Contents(DataFilePath(name));
+    return ReadBytes(DataFilePath(name));
 }
 
 ChildResult HostInstallation::Run(const std::vector<std::string>& arguments, Spool spool) const {

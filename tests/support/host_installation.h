@@ -1,7 +1,7 @@
 // A host program installed as a product installs it: copied into a fresh folder together with
-// the built component and rquill.dll (the component finds the reporter, its log and its default
-// data directory from the host executable), a data directory beside it, and the development
-// reporter recording every call of each run.
+// the built component and, unless told otherwise, rquill.dll (the component finds the reporter,
+// its log and its default data directory from the host executable), a data directory beside
+// it, and the development reporter recording every call of each run.
 #pragma once
 
 #include <filesystem>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "end_to_end/support/child_process.h"
+#include "support/run_child.h"
 #include "support/scoped_temporary_directory.h"
 
 namespace lumenpyx::testing {
@@ -19,7 +19,11 @@ std::filesystem::path BuiltFile(const char* path);
 
 class HostInstallation {
   public:
-    explicit HostInstallation(const std::filesystem::path& hostProgram);
+    // Whether the development reporter is installed beside the host.
+    enum class Reporter { installed, absent };
+
+    explicit HostInstallation(const std::filesystem::path& hostProgram,
+                              Reporter reporter = Reporter::installed);
 
     const std::filesystem::path& HostFolder() const { return hostFolder; }
     const std::filesystem::path& HostProgram() const { return hostProgram; }

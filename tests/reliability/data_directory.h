@@ -1,38 +1,13 @@
-// The reliability host and the built library copied into a temporary folder, as a product
-// installs them, and the data directory a run works on.
+// The data directory a run works on, on the real disk, and the configurations the tests write
+// into it.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
-#include <vector>
-
-#include "support/scoped_temporary_directory.h"
 
 namespace lumenpyx::testing {
-
-struct HostAnswers {
-    int exitCode = -1;    // -1: killed or crashed
-    int initialize = -1;  // what Initialize answered; -1 when the answers file is missing
-    std::map<std::string, int> strategies;
-};
-
-class InstalledHost {
-  public:
-    InstalledHost();
-
-    std::filesystem::path Program() const;
-    // The host's arguments for a run on the data directory that writes no answers.
-    static std::vector<std::string> Arguments(const std::filesystem::path& dataDirectory);
-    // Runs the host to its end and reads what it answered.
-    HostAnswers Run(const std::filesystem::path& dataDirectory,
-                    const std::vector<std::string>& layers) const;
-
-  private:
-    ScopedTemporaryDirectory folder;
-};
 
 // The two files of a data directory on the real disk.
 class DataDirectory {
@@ -50,9 +25,6 @@ class DataDirectory {
   private:
     std::filesystem::path root;
 };
-
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
-std::optional<std::string> ReadBytes(const std::filesystem::path& path);
 
 // A configuration of layers "layer-0", "layer-1", ... each with one strategy of percentage 100
 // (so every draw is certain): strategy id firstStrategyId + layer index, a name of nameLength
