@@ -3,9 +3,6 @@
 # stripped, in a folder named after the version and the platform. The build tree keeps its
 # debug information.
 set(CPACK_PACKAGE_NAME lumenpyx)
-set(CPACK_PACKAGE_VENDOR "The lumenpyx developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "In-process A/B experiment client")
-set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(lumenpyx_package_platform windows-x86)
