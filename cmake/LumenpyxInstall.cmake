@@ -1,0 +1,50 @@
+# What `cmake --install` puts in place, in the usual layout: the DLL and the programs in bin/ on
+# Windows (lib/ for the libraries on Linux), the public headers in include/lumenpyx/, the
+# documents in share/doc/lumenpyx/ and a package configuration in lib/cmake/lumenpyx/.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# Hosts load the component and rquill.dll at run time; nothing links to them, so the DLL's
+# import library is left out of the installation.
+install(TARGETS lumenpyx rquill
+        RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
+        LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+        ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT import_libraries EXCLUDE_FROM_ALL)
+install(TARGETS pyx RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+
+install(FILES "${PROJECT_SOURCE_DIR}/include/lumenpyx/tester.h"
+              "${PROJECT_SOURCE_DIR}/include/lumenpyx/quill_client.h"
+              "${LUMENPYX_GENERATED_INCLUDE}/lumenpyx/version.h"
+        DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/lumenpyx")
+
+install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
+              "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/docs/configuration.md"
+              "${PROJECT_SOURCE_DIR}/docs/integration.md" "${PROJECT_SOURCE_DIR}/docs/performance.md"
+        DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+install(FILES "${PROJECT_SOURCE_DIR}/tools/rquill/README.md" DESTINATION "${CMAKE_INSTALL_DOCDIR}"
+        RENAME rquill.md)
+# The standalone hosts, the C reporter and their data directory, to copy and build.
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/" DESTINATION "${CMAKE_INSTALL_DOCDIR}/examples")
+
+# find_package(lumenpyx CONFIG): the headers as an imported target, the two libraries as imported
+# modules whose file a host copies beside its executable and whose name it loads.
+if(WIN32)
+  set(lumenpyx_library_destination "${CMAKE_INSTALL_BINDIR}")
+else()
+  set(lumenpyx_library_destination "${CMAKE_INSTALL_LIBDIR}")
+endif()
+# The file name is the built target's, filled in when the build system is generated.
+set(lumenpyx_library_file_name "$<TARGET_FILE_NAME:lumenpyx>")
+set(package_config_destination "${CMAKE_INSTALL_LIBDIR}/cmake/lumenpyx")
+configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/lumenpyxConfig.cmake.in"
+                              "${PROJECT_BINARY_DIR}/package-config/lumenpyxConfig.cmake.in"
+                              INSTALL_DESTINATION "${package_config_destination}"
+                              PATH_VARS CMAKE_INSTALL_INCLUDEDIR lumenpyx_library_destination)
+file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/package-config/lumenpyxConfig.cmake"
+              INPUT "${PROJECT_BINARY_DIR}/package-config/lumenpyxConfig.cmake.in")
+# Without ARCH_INDEPENDENT: a 64-bit host cannot load the 32-bit DLL, so it is not offered one.
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/package-config/lumenpyxConfigVersion.cmake"
+                                 COMPATIBILITY SameMinorVersion)
+install(FILES "${PROJECT_BINARY_DIR}/package-config/lumenpyxConfig.cmake"
+              "${PROJECT_BINARY_DIR}/package-config/lumenpyxConfigVersion.cmake"
+        DESTINATION "${package_config_destination}")
