@@ -14,7 +14,7 @@ namespace {
 constexpr std::uint64_t largestAppendedSize = 10485760;
 
 // GetModuleFileNameW answers the buffer's size when it had to cut the path.
-constexpr std::uint32_t cutPathLength = 260;
+constexpr std::uint32_t cutPathLength = platform::maxPathUnits;
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view separator =

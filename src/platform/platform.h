@@ -15,7 +15,19 @@
 #include <string>
 #include <string_view>
 
+// <windows.h> defines CreateDirectory and ReplaceFile as macros for CreateDirectoryW and
+// ReplaceFileW. A unit that included it would see, declare and define operations of other names
+// than every other unit, so the names are taken back here; the Win32 backend includes
+// <windows.h> before this header and calls the ...W functions by their full names.
+#if defined(_WIN32)
+#undef CreateDirectory
+#undef ReplaceFile
+#endif
+
 namespace lumenpyx::platform {
+
+// MAX_PATH: the UTF-16 units of the classic Win32 path buffer, its terminating zero included.
+inline constexpr std::uint32_t maxPathUnits = 260;
 
 // Calendar fields in the layout of the Win32 SYSTEMTIME record.
 struct CalendarFields {
@@ -152,9 +164,9 @@ class Platform {
 
     // --- The process.
 
-    // GetModuleFileNameW of the process's executable into a buffer of 260 UTF-16 units.
-    // Answers the length that call answers: 0 on failure; 260 when the path was cut, and path
-    // then holds its first 259 units; otherwise the path's length.
+    // GetModuleFileNameW of the process's executable into a buffer of maxPathUnits units.
+    // Answers the length that call answers: 0 on failure; maxPathUnits when the path was cut,
+    // and path then holds its first maxPathUnits - 1 units; otherwise the path's length.
     virtual std::uint32_t ExecutablePath(std::u16string& path) = 0;
 
     // SHGetFolderPathW(CSIDL_APPDATA, SHGFP_TYPE_CURRENT): the current user's roaming
@@ -172,10 +184,16 @@ class Platform {
     // key, creating it (and its parents) when missing. False when refused.
     virtual bool CreateRegistryKey(RegistryRoot root, const std::u16string& subKey,
                                    std::uint32_t access, RegistryKey& key) = 0;
-    // RegQueryValueExW with a buffer of capacityBytes bytes.
+    // RegQueryValueExW of the named value with room for capacityBytes bytes of data. value is
+    // reset first on every answer. ok: value holds the type, the size and the data bytes as they
+    // are stored (a string keeps or lacks its terminating zero as it was written). moreData: the
+    // data are larger than the capacity; value holds the type and the size, no data. notFound:
+    // no value of that name, or key is 0 or not open. failed: any other refusal.
     virtual RegistryQueryStatus QueryRegistryValue(RegistryKey key, const std::u16string& name,
                                                    std::uint32_t capacityBytes,
                                                    RegistryValue& value) = 0;
+    // RegCloseKey: the key is no longer open once this returns, whatever the system says; a key
+    // of 0 is ignored. A key is closed once, by whoever opened or created it.
     virtual void CloseRegistryKey(RegistryKey key) = 0;
 
     // --- Libraries.

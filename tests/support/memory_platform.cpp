@@ -18,18 +18,10 @@ namespace {
 constexpr std::int64_t secondsPerDay = 86400;
 // The largest answer of the Windows runtime's conversion (3001-01-01 07:59:59 UTC).
 constexpr std::int64_t latestConvertibleSeconds = 32535244799;
-constexpr std::uint32_t executablePathCapacity = 260;
-
-char16_t FoldCase(char16_t unit) {
-    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
-}
+constexpr std::uint32_t executablePathCapacity = platform::maxPathUnits;
 
 std::u16string FoldName(const std::u16string& name) {
-    std::u16string folded = name;
-    for (char16_t& unit : folded) {
-        unit = FoldCase(unit);
-    }
-    return folded;
+    return platform::FoldAsciiCase(name);
 }
 
 // The lookup key of a path: case folded, one kind of separator, no final separator.

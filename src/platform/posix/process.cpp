@@ -1,4 +1,4 @@
-#include "platform/posix/process.h"
+#include "platform/posix/posix_platform.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 namespace lumenpyx::platform::posix {
 namespace {
 
-constexpr std::uint32_t executablePathCapacity = 260;
+constexpr std::uint32_t executablePathCapacity = maxPathUnits;
 
 std::string WithoutFinalSeparators(std::string path) {
     while (path.size() > 1 && path.back() == '/') {
@@ -35,7 +35,7 @@ std::optional<std::string> NativeExecutablePath() {
     }
 }
 
-std::uint32_t ExecutablePath(std::u16string& path) {
+std::uint32_t PosixPlatform::ExecutablePath(std::u16string& path) {
     const std::optional<std::string> native = NativeExecutablePath();
     if (!native || native->empty()) {
         path.clear();
@@ -50,7 +50,7 @@ std::uint32_t ExecutablePath(std::u16string& path) {
     return static_cast<std::uint32_t>(text.size());
 }
 
-bool RoamingAppDataFolder(std::u16string& folder) {
+bool PosixPlatform::RoamingAppDataFolder(std::u16string& folder) {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     if (configHome != nullptr && configHome[0] == '/') {
         folder = DecodeUtf8(WithoutFinalSeparators(configHome));

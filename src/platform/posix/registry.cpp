@@ -1,4 +1,4 @@
-#include "platform/posix/registry.h"
+#include "platform/posix/posix_platform.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,6 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/posix/files.h"
 #include "platform/registry_file_format.h"
 
 namespace lumenpyx::platform::posix {
@@ -121,8 +120,8 @@ bool AddSection(const std::u16string& sectionPath) {
 
 }  // namespace
 
-bool OpenRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uint32_t,
-                     RegistryKey& key) {
+bool PosixPlatform::OpenRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uint32_t,
+                                    RegistryKey& key) {
     const std::u16string foldedPath = FoldRegistryKeyPath(SectionPath(root, subKey));
     OpenKeys& openKeys = TheOpenKeys();
     std::lock_guard<std::mutex> guard(openKeys.mutex);
@@ -133,8 +132,8 @@ bool OpenRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uint3
     return true;
 }
 
-bool CreateRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uint32_t,
-                       RegistryKey& key) {
+bool PosixPlatform::CreateRegistryKey(RegistryRoot root, const std::u16string& subKey,
+                                      std::uint32_t, RegistryKey& key) {
     const std::u16string sectionPath = SectionPath(root, subKey);
     const std::u16string foldedPath = FoldRegistryKeyPath(sectionPath);
     OpenKeys& openKeys = TheOpenKeys();
@@ -146,8 +145,9 @@ bool CreateRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uin
     return true;
 }
 
-RegistryQueryStatus QueryRegistryValue(RegistryKey key, const std::u16string& name,
-                                       std::uint32_t capacityBytes, RegistryValue& value) {
+RegistryQueryStatus PosixPlatform::QueryRegistryValue(RegistryKey key, const std::u16string& name,
+                                                      std::uint32_t capacityBytes,
+                                                      RegistryValue& value) {
     value = RegistryValue{};
     OpenKeys& openKeys = TheOpenKeys();
     std::lock_guard<std::mutex> guard(openKeys.mutex);
@@ -174,7 +174,7 @@ RegistryQueryStatus QueryRegistryValue(RegistryKey key, const std::u16string& na
     return RegistryQueryStatus::ok;
 }
 
-void CloseRegistryKey(RegistryKey key) {
+void PosixPlatform::CloseRegistryKey(RegistryKey key) {
     OpenKeys& openKeys = TheOpenKeys();
     std::lock_guard<std::mutex> guard(openKeys.mutex);
     openKeys.paths.erase(key);

@@ -1,4 +1,4 @@
-#include "platform/posix/text.h"
+#include "platform/posix/posix_platform.h"
 
 #include <iconv.h>
 
@@ -54,20 +54,14 @@ bool Windows1252ToUtf16(std::string_view bytes, std::u16string& text) {
         outLeft -= 2;
     }
     output.resize(output.size() - outLeft);
-    std::u16string converted;
-    converted.reserve(output.size() / 2);
-    for (std::size_t index = 0; index + 1 < output.size(); index += 2) {
-        converted.push_back(
-            static_cast<char16_t>(static_cast<unsigned char>(output[index]) |
-                                  (static_cast<unsigned char>(output[index + 1]) << 8)));
-    }
-    text = std::move(converted);
+    text = DecodeUtf16LittleEndian(output);
     return true;
 }
 
 }  // namespace
 
-bool MultiByteToUtf16(CodePage codePage, std::string_view bytes, std::u16string& text) {
+bool PosixPlatform::MultiByteToUtf16(CodePage codePage, std::string_view bytes,
+                                     std::u16string& text) {
     switch (codePage) {
         case CodePage::utf8:
             text = DecodeUtf8(bytes);
@@ -78,7 +72,7 @@ bool MultiByteToUtf16(CodePage codePage, std::string_view bytes, std::u16string&
     return false;
 }
 
-bool Utf16ToUtf8(std::u16string_view text, std::string& bytes) {
+bool PosixPlatform::Utf16ToUtf8(std::u16string_view text, std::string& bytes) {
     bytes = EncodeUtf8(text);
     return true;
 }

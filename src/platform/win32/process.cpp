@@ -1,6 +1,4 @@
-#include "platform/win32/process.h"
-
-#include <windows.h>
+#include "platform/win32/win32_platform.h"
 
 #include <shlobj.h>
 
@@ -9,7 +7,7 @@
 namespace lumenpyx::platform::win32 {
 namespace {
 
-constexpr DWORD executablePathCapacity = 260;
+constexpr DWORD executablePathCapacity = maxPathUnits;
 
 // The NTFS limit of a path; a longer answer cannot come.
 constexpr DWORD longestPath = 32768;
@@ -20,7 +18,7 @@ bool IsSeparator(char16_t unit) {
 
 }  // namespace
 
-std::uint32_t ExecutablePath(std::u16string& path) {
+std::uint32_t Win32Platform::ExecutablePath(std::u16string& path) {
     wchar_t buffer[executablePathCapacity] = {};
     const DWORD length = GetModuleFileNameW(nullptr, buffer, executablePathCapacity);
     if (length == 0) {
@@ -37,7 +35,7 @@ std::uint32_t ExecutablePath(std::u16string& path) {
     return length;
 }
 
-bool RoamingAppDataFolder(std::u16string& folder) {
+bool Win32Platform::RoamingAppDataFolder(std::u16string& folder) {
     wchar_t buffer[MAX_PATH] = {};
     if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer) != S_OK ||
         buffer[0] == L'\0') {

@@ -1,6 +1,4 @@
-#include "platform/win32/text.h"
-
-#include <windows.h>
+#include "platform/win32/win32_platform.h"
 
 #include <climits>
 
@@ -17,7 +15,8 @@ constexpr std::size_t utf8BytesPerUnit = 3;
 
 }  // namespace
 
-bool MultiByteToUtf16(CodePage codePage, std::string_view bytes, std::u16string& text) {
+bool Win32Platform::MultiByteToUtf16(CodePage codePage, std::string_view bytes,
+                                     std::u16string& text) {
     text.clear();
     if (bytes.empty()) {
         return true;
@@ -47,7 +46,7 @@ bool MultiByteToUtf16(CodePage codePage, std::string_view bytes, std::u16string&
     return true;
 }
 
-bool Utf16ToUtf8(std::u16string_view text, std::string& bytes) {
+bool Win32Platform::Utf16ToUtf8(std::u16string_view text, std::string& bytes) {
     bytes.clear();
     if (text.empty()) {
         return true;
