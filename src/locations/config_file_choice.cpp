@@ -79,11 +79,8 @@ bool ReadConfigPathFromRegistry(const std::u16string& name, std::u16string& out)
 }
 
 std::u16string SharedSettingsPath() {
-    std::u16string folder;
-    if (!platform::CurrentPlatform().RoamingAppDataFolder(folder)) {
-        folder.clear();
-    }
-    return folder + settingsFileUnderAppData;
+    return platform::CurrentPlatform().RoamingAppDataFolder().value_or(std::u16string()) +
+           settingsFileUnderAppData;
 }
 
 std::int64_t LastWriteTime(const std::u16string& path) {

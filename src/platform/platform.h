@@ -170,9 +170,9 @@ class Platform {
     virtual std::uint32_t ExecutablePath(std::u16string& path) = 0;
 
     // SHGetFolderPathW(CSIDL_APPDATA, SHGFP_TYPE_CURRENT): the current user's roaming
-    // application-data folder, without a final separator. False when the shell has none.
+    // application-data folder, without a final separator. Empty when the shell has none.
     // POSIX: $XDG_CONFIG_HOME, else $HOME/.config.
-    virtual bool RoamingAppDataFolder(std::u16string& folder) = 0;
+    virtual std::optional<std::u16string> RoamingAppDataFolder() = 0;
 
     // --- The registry. POSIX: a .reg file at $LUMENPYX_REGISTRY, default
     // ~/.config/lumenpyx/registry.reg; names match without regard to ASCII case.

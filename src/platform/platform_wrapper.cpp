@@ -32,8 +32,8 @@ std::uint32_t PlatformWrapper::ExecutablePath(std::u16string& path) {
     return target.ExecutablePath(path);
 }
 
-bool PlatformWrapper::RoamingAppDataFolder(std::u16string& folder) {
-    return target.RoamingAppDataFolder(folder);
+std::optional<std::u16string> PlatformWrapper::RoamingAppDataFolder() {
+    return target.RoamingAppDataFolder();
 }
 
 bool PlatformWrapper::OpenRegistryKey(RegistryRoot root, const std::u16string& subKey,

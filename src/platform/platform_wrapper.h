@@ -20,7 +20,7 @@ class PlatformWrapper : public Platform {
     bool CreateDirectory(const std::u16string& path) override;
     std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path, bool truncate) override;
     std::uint32_t ExecutablePath(std::u16string& path) override;
-    bool RoamingAppDataFolder(std::u16string& folder) override;
+    std::optional<std::u16string> RoamingAppDataFolder() override;
     bool OpenRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uint32_t access,
                          RegistryKey& key) override;
     bool CreateRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uint32_t access,

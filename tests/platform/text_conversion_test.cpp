@@ -65,7 +65,7 @@ TEST(TextConversionTest, DecodeUtf16LittleEndian) {
     };
     const Utf16Case cases[] = {
         {"empty", "", u"", u""},
-        {"low byte first", "A\0\x20\xAC", u"A\u20AC", u"A\u20AC"},
+        {"low byte first", std::string("A\0\xAC\x20", 4), u"A\u20AC", u"A\u20AC"},
         {"zero unit", std::string("a\0\0\0b\0", 6), std::u16string(u"a\0b", 3), u"a"},
         {"zero low byte only", std::string("\0\x01", 2), u"\u0100", u"\u0100"},
         {"odd last byte", std::string("a\0b", 3), u"a", u"ab"},

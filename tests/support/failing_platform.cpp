@@ -113,9 +113,11 @@ std::uint32_t FailingPlatform::ExecutablePath(std::u16string& path) {
     return PlatformWrapper::ExecutablePath(path);
 }
 
-bool FailingPlatform::RoamingAppDataFolder(std::u16string& folder) {
-    return !NextCallFails(Operation::roamingAppDataFolder) &&
-           PlatformWrapper::RoamingAppDataFolder(folder);
+std::optional<std::u16string> FailingPlatform::RoamingAppDataFolder() {
+    if (NextCallFails(Operation::roamingAppDataFolder)) {
+        return std::nullopt;
+    }
+    return PlatformWrapper::RoamingAppDataFolder();
 }
 
 bool FailingPlatform::OpenRegistryKey(RegistryRoot root, const std::u16string& subKey,

@@ -487,13 +487,9 @@ std::uint32_t MemoryPlatform::ExecutablePath(std::u16string& path) {
                : static_cast<std::uint32_t>(executablePath.size());
 }
 
-bool MemoryPlatform::RoamingAppDataFolder(std::u16string& folder) {
+std::optional<std::u16string> MemoryPlatform::RoamingAppDataFolder() {
     std::lock_guard<std::mutex> guard(mutex);
-    if (!roamingAppDataFolder) {
-        return false;
-    }
-    folder = *roamingAppDataFolder;
-    return true;
+    return roamingAppDataFolder;
 }
 
 bool MemoryPlatform::OpenKeyLocked(const RegistryRequest& request, platform::RegistryKey& key) {

@@ -122,7 +122,7 @@ class MemoryPlatform : public platform::Platform {
     std::unique_ptr<platform::AppendFile> OpenAppendFile(const std::u16string& path,
                                                          bool truncate) override;
     std::uint32_t ExecutablePath(std::u16string& path) override;
-    bool RoamingAppDataFolder(std::u16string& folder) override;
+    std::optional<std::u16string> RoamingAppDataFolder() override;
     bool OpenRegistryKey(platform::RegistryRoot root, const std::u16string& subKey,
                          std::uint32_t access, platform::RegistryKey& key) override;
     bool CreateRegistryKey(platform::RegistryRoot root, const std::u16string& subKey,

@@ -36,7 +36,7 @@ class PosixPlatform final : public Platform {
     std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path, bool truncate) override;
 
     std::uint32_t ExecutablePath(std::u16string& path) override;
-    bool RoamingAppDataFolder(std::u16string& folder) override;
+    std::optional<std::u16string> RoamingAppDataFolder() override;
 
     bool OpenRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uint32_t access,
                          RegistryKey& key) override;

@@ -50,18 +50,16 @@ std::uint32_t PosixPlatform::ExecutablePath(std::u16string& path) {
     return static_cast<std::uint32_t>(text.size());
 }
 
-bool PosixPlatform::RoamingAppDataFolder(std::u16string& folder) {
+std::optional<std::u16string> PosixPlatform::RoamingAppDataFolder() {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     if (configHome != nullptr && configHome[0] == '/') {
-        folder = DecodeUtf8(WithoutFinalSeparators(configHome));
-        return true;
+        return DecodeUtf8(WithoutFinalSeparators(configHome));
     }
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] == '\0') {
-        return false;
+        return std::nullopt;
     }
-    folder = DecodeUtf8(WithoutFinalSeparators(home) + "/.config");
-    return true;
+    return DecodeUtf8(WithoutFinalSeparators(home) + "/.config");
 }
 
 }  // namespace lumenpyx::platform::posix

@@ -67,7 +67,7 @@ ModuleHandle Win32Platform::LoadModule(const std::u16string& path) {
     }
     // Each candidate is made absolute here, so the system's own search, which may include the
     // current directory, never runs.
-    ModuleHandle module = LoadBelow(ExecutableDirectory(), path);
+    ModuleHandle module = LoadBelow(ApplicationDirectory(), path);
     if (module == nullptr) {
         module = LoadBelow(SystemDirectory(), path);
     }

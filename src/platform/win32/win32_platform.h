@@ -28,7 +28,7 @@ class Win32Platform final : public Platform {
     std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path, bool truncate) override;
 
     std::uint32_t ExecutablePath(std::u16string& path) override;
-    bool RoamingAppDataFolder(std::u16string& folder) override;
+    std::optional<std::u16string> RoamingAppDataFolder() override;
 
     bool OpenRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uint32_t access,
                          RegistryKey& key) override;
@@ -52,8 +52,8 @@ class Win32Platform final : public Platform {
     bool Utf16ToUtf8(std::u16string_view text, std::string& bytes) override;
 };
 
-// The directory of the process's executable without a final separator, however long its path;
-// empty when the system does not tell it. The library search starts there.
-std::u16string ExecutableDirectory();
+// The application directory of the library search: the folder of the process's executable
+// without a final separator, however long its path; empty when the system does not tell it.
+std::u16string ApplicationDirectory();
 
 }  // namespace lumenpyx::platform::win32
