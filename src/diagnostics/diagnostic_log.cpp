@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "diagnostics/log_file_location.h"
@@ -73,9 +74,9 @@ DiagnosticLog& DiagnosticLog::Append(std::u16string_view text) {
         if (end != std::u16string_view::npos) {
             item = item.substr(0, end);
         }
-        std::string bytes;
-        if (platform::CurrentPlatform().Utf16ToUtf8(item, bytes)) {
-            WriteText(bytes);
+        if (const std::optional<std::string> bytes =
+                platform::CurrentPlatform().Utf16ToUtf8(item)) {
+            WriteText(*bytes);
         }
     });
     return *this;

@@ -104,21 +104,18 @@ std::optional<std::u16string> DecodeText(const char* bytes) {
     if (!encoding.codePage.has_value()) {
         return LittleEndianUnits(data);
     }
-    std::u16string text;
-    if (!CurrentPlatform().MultiByteToUtf16(*encoding.codePage, std::string_view(data), text)) {
-        return std::nullopt;
-    }
-    return text;
+    return CurrentPlatform().MultiByteToUtf16(*encoding.codePage, std::string_view(data));
 }
 
 std::optional<std::string> EncodeText(const char16_t* text) {
-    std::string bytes;
-    if (!CurrentPlatform().Utf16ToUtf8(text != nullptr ? std::u16string_view(text) : u"", bytes)) {
+    std::optional<std::string> bytes =
+        CurrentPlatform().Utf16ToUtf8(text != nullptr ? std::u16string_view(text) : u"");
+    if (!bytes.has_value()) {
         return std::nullopt;
     }
     for (const Encoding& encoding : encodings) {
         if (encoding.codePage == CodePage::utf8) {
-            bytes.insert(0, encoding.mark);
+            bytes->insert(0, encoding.mark);
             break;
         }
     }

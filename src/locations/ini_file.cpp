@@ -39,9 +39,10 @@ bool IniFile::Load(const std::u16string& path) {
     }
     std::u16string text;
     const std::string_view beforeZero(bytes.data(), std::min(bytes.find('\0'), bytes.size()));
-    if (!beforeZero.empty() &&
-        !platform::CurrentPlatform().MultiByteToUtf16(platform::CodePage::utf8, beforeZero, text)) {
-        text.clear();
+    if (!beforeZero.empty()) {
+        text = platform::CurrentPlatform()
+                   .MultiByteToUtf16(platform::CodePage::utf8, beforeZero)
+                   .value_or(std::u16string());
     }
     if (text.empty()) {
         return false;

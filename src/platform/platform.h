@@ -224,11 +224,12 @@ class Platform {
     // --- Text conversion.
 
     // MultiByteToWideChar with flags 0: invalid sequences become U+FFFD. The bytes hold no zero
-    // byte. False when the system refuses the conversion.
-    virtual bool MultiByteToUtf16(CodePage codePage, std::string_view bytes,
-                                  std::u16string& text) = 0;
-    // WideCharToMultiByte to UTF-8 with flags 0: a lone surrogate becomes U+FFFD.
-    virtual bool Utf16ToUtf8(std::u16string_view text, std::string& bytes) = 0;
+    // byte. Empty when the system refuses the conversion.
+    virtual std::optional<std::u16string> MultiByteToUtf16(CodePage codePage,
+                                                           std::string_view bytes) = 0;
+    // WideCharToMultiByte to UTF-8 with flags 0: a lone surrogate becomes U+FFFD. Empty when the
+    // system refuses the conversion.
+    virtual std::optional<std::string> Utf16ToUtf8(std::u16string_view text) = 0;
 };
 
 // The backend of the operating system the component was built for.

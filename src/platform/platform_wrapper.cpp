@@ -84,13 +84,13 @@ std::uint32_t PlatformWrapper::CurrentThreadId() {
     return target.CurrentThreadId();
 }
 
-bool PlatformWrapper::MultiByteToUtf16(CodePage codePage, std::string_view bytes,
-                                       std::u16string& text) {
-    return target.MultiByteToUtf16(codePage, bytes, text);
+std::optional<std::u16string> PlatformWrapper::MultiByteToUtf16(CodePage codePage,
+                                                                std::string_view bytes) {
+    return target.MultiByteToUtf16(codePage, bytes);
 }
 
-bool PlatformWrapper::Utf16ToUtf8(std::u16string_view text, std::string& bytes) {
-    return target.Utf16ToUtf8(text, bytes);
+std::optional<std::string> PlatformWrapper::Utf16ToUtf8(std::u16string_view text) {
+    return target.Utf16ToUtf8(text);
 }
 
 }  // namespace lumenpyx::platform

@@ -189,14 +189,19 @@ std::uint32_t FailingPlatform::CurrentThreadId() {
     return PlatformWrapper::CurrentThreadId();
 }
 
-bool FailingPlatform::MultiByteToUtf16(CodePage codePage, std::string_view bytes,
-                                       std::u16string& text) {
-    return !NextCallFails(Operation::multiByteToUtf16) &&
-           PlatformWrapper::MultiByteToUtf16(codePage, bytes, text);
+std::optional<std::u16string> FailingPlatform::MultiByteToUtf16(CodePage codePage,
+                                                                std::string_view bytes) {
+    if (NextCallFails(Operation::multiByteToUtf16)) {
+        return std::nullopt;
+    }
+    return PlatformWrapper::MultiByteToUtf16(codePage, bytes);
 }
 
-bool FailingPlatform::Utf16ToUtf8(std::u16string_view text, std::string& bytes) {
-    return !NextCallFails(Operation::utf16ToUtf8) && PlatformWrapper::Utf16ToUtf8(text, bytes);
+std::optional<std::string> FailingPlatform::Utf16ToUtf8(std::u16string_view text) {
+    if (NextCallFails(Operation::utf16ToUtf8)) {
+        return std::nullopt;
+    }
+    return PlatformWrapper::Utf16ToUtf8(text);
 }
 
 }  // namespace lumenpyx::testing

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 
 #include "platform/platform_wrapper.h"
 
@@ -89,9 +90,9 @@ class FailingPlatform : public platform::PlatformWrapper {
     std::int64_t UtcSeconds() override;
     std::int64_t LocalTimeToSeconds(const platform::BrokenDownTime& time) override;
     std::uint32_t CurrentThreadId() override;
-    bool MultiByteToUtf16(platform::CodePage codePage, std::string_view bytes,
-                          std::u16string& text) override;
-    bool Utf16ToUtf8(std::u16string_view text, std::string& bytes) override;
+    std::optional<std::u16string> MultiByteToUtf16(platform::CodePage codePage,
+                                                   std::string_view bytes) override;
+    std::optional<std::string> Utf16ToUtf8(std::u16string_view text) override;
 
   private:
     class FailingAppendFile;

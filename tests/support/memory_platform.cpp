@@ -628,30 +628,27 @@ std::uint32_t MemoryPlatform::CurrentThreadId() {
     return inserted.first->second;
 }
 
-bool MemoryPlatform::MultiByteToUtf16(platform::CodePage codePage, std::string_view bytes,
-                                      std::u16string& text) {
+std::optional<std::u16string> MemoryPlatform::MultiByteToUtf16(platform::CodePage codePage,
+                                                               std::string_view bytes) {
     std::lock_guard<std::mutex> guard(mutex);
     if (textConversionRefused) {
-        return false;
+        return std::nullopt;
     }
     switch (codePage) {
         case platform::CodePage::utf8:
-            text = platform::DecodeUtf8(bytes);
-            return true;
+            return platform::DecodeUtf8(bytes);
         case platform::CodePage::ansi:
-            text = platform::DecodeWindows1252(bytes);
-            return true;
+            return platform::DecodeWindows1252(bytes);
     }
-    return false;
+    return std::nullopt;
 }
 
-bool MemoryPlatform::Utf16ToUtf8(std::u16string_view text, std::string& bytes) {
+std::optional<std::string> MemoryPlatform::Utf16ToUtf8(std::u16string_view text) {
     std::lock_guard<std::mutex> guard(mutex);
     if (textConversionRefused) {
-        return false;
+        return std::nullopt;
     }
-    bytes = platform::EncodeUtf8(text);
-    return true;
+    return platform::EncodeUtf8(text);
 }
 
 }  // namespace lumenpyx::testing

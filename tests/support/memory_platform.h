@@ -139,9 +139,9 @@ class MemoryPlatform : public platform::Platform {
     std::int64_t UtcSeconds() override;
     std::int64_t LocalTimeToSeconds(const platform::BrokenDownTime& time) override;
     std::uint32_t CurrentThreadId() override;
-    bool MultiByteToUtf16(platform::CodePage codePage, std::string_view bytes,
-                          std::u16string& text) override;
-    bool Utf16ToUtf8(std::u16string_view text, std::string& bytes) override;
+    std::optional<std::u16string> MultiByteToUtf16(platform::CodePage codePage,
+                                                   std::string_view bytes) override;
+    std::optional<std::string> Utf16ToUtf8(std::u16string_view text) override;
 
   private:
     class MemoryAppendFile;

@@ -56,8 +56,9 @@ class PosixPlatform final : public Platform {
     std::int64_t LocalTimeToSeconds(const BrokenDownTime& time) override;
     std::uint32_t CurrentThreadId() override;
 
-    bool MultiByteToUtf16(CodePage codePage, std::string_view bytes, std::u16string& text) override;
-    bool Utf16ToUtf8(std::u16string_view text, std::string& bytes) override;
+    std::optional<std::u16string> MultiByteToUtf16(CodePage codePage,
+                                                   std::string_view bytes) override;
+    std::optional<std::string> Utf16ToUtf8(std::u16string_view text) override;
 };
 
 // What the backend's units share on paths already in the system's form.

@@ -48,8 +48,9 @@ class Win32Platform final : public Platform {
     std::int64_t LocalTimeToSeconds(const BrokenDownTime& time) override;
     std::uint32_t CurrentThreadId() override;
 
-    bool MultiByteToUtf16(CodePage codePage, std::string_view bytes, std::u16string& text) override;
-    bool Utf16ToUtf8(std::u16string_view text, std::string& bytes) override;
+    std::optional<std::u16string> MultiByteToUtf16(CodePage codePage,
+                                                   std::string_view bytes) override;
+    std::optional<std::string> Utf16ToUtf8(std::u16string_view text) override;
 };
 
 // The application directory of the library search: the folder of the process's executable
