@@ -41,7 +41,7 @@ constexpr std::uint32_t installDirectoryCapacityBytes = platform::maxPathUnits *
 std::u16string ReadInstallDirectory(const ProductRow& row) {
     platform::Platform& system = platform::CurrentPlatform();
     platform::ScopedRegistryKey key;
-    if (!system.OpenRegistryKey(RegistryRoot::localMachine, row.key, row.access, key.Receive())) {
+    if (!key.Hold(system.OpenRegistryKey(RegistryRoot::localMachine, row.key, row.access))) {
         return {};
     }
     platform::RegistryValue value;
@@ -116,8 +116,8 @@ std::u16string SwitchKey(HostProduct product) {
 std::int32_t ReadSwitchValue(const std::u16string& switchKey) {
     platform::Platform& system = platform::CurrentPlatform();
     platform::ScopedRegistryKey key;
-    if (!system.CreateRegistryKey(RegistryRoot::localMachine, switchKey,
-                                  registry_access::read | registry_access::write, key.Receive())) {
+    if (!key.Hold(system.CreateRegistryKey(RegistryRoot::localMachine, switchKey,
+                                           registry_access::read | registry_access::write))) {
         return 0;
     }
     platform::RegistryValue value;

@@ -62,11 +62,11 @@ bool ReadConfigPath(const std::u16string& name, const std::u16string& fallback,
 bool ReadConfigPathFromRegistry(const std::u16string& name, std::u16string& out) {
     platform::Platform& system = platform::CurrentPlatform();
     platform::ScopedRegistryKey key;
-    if (!system.OpenRegistryKey(platform::RegistryRoot::currentUser, appsKey,
-                                platform::registry_access::read, key.Receive()) &&
-        !system.CreateRegistryKey(
+    if (!key.Hold(system.OpenRegistryKey(platform::RegistryRoot::currentUser, appsKey,
+                                         platform::registry_access::read)) &&
+        !key.Hold(system.CreateRegistryKey(
             platform::RegistryRoot::currentUser, appsKey,
-            platform::registry_access::read | platform::registry_access::write, key.Receive())) {
+            platform::registry_access::read | platform::registry_access::write))) {
         // Nothing could be read, so the registry did not answer and the settings file decides.
         return false;
     }

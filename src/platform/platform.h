@@ -177,13 +177,16 @@ class Platform {
     // --- The registry. POSIX: a .reg file at $LUMENPYX_REGISTRY, default
     // ~/.config/lumenpyx/registry.reg; names match without regard to ASCII case.
 
-    // RegOpenKeyExW: false when the key is missing or the access is refused.
-    virtual bool OpenRegistryKey(RegistryRoot root, const std::u16string& subKey,
-                                 std::uint32_t access, RegistryKey& key) = 0;
+    // RegOpenKeyExW: the open key, never 0; empty when the key is missing or the access is
+    // refused.
+    virtual std::optional<RegistryKey> OpenRegistryKey(RegistryRoot root,
+                                                       const std::u16string& subKey,
+                                                       std::uint32_t access) = 0;
     // RegCreateKeyExW with no class, REG_OPTION_NON_VOLATILE and default security: opens the
-    // key, creating it (and its parents) when missing. False when refused.
-    virtual bool CreateRegistryKey(RegistryRoot root, const std::u16string& subKey,
-                                   std::uint32_t access, RegistryKey& key) = 0;
+    // key, creating it (and its parents) when missing. Empty when refused.
+    virtual std::optional<RegistryKey> CreateRegistryKey(RegistryRoot root,
+                                                         const std::u16string& subKey,
+                                                         std::uint32_t access) = 0;
     // RegQueryValueExW of the named value with room for capacityBytes bytes of data. value is
     // reset first on every answer. ok: value holds the type, the size and the data bytes as they
     // are stored (a string keeps or lacks its terminating zero as it was written). moreData: the
@@ -259,9 +262,12 @@ class ScopedRegistryKey {
     ScopedRegistryKey(const ScopedRegistryKey&) = delete;
     ScopedRegistryKey& operator=(const ScopedRegistryKey&) = delete;
 
-    RegistryKey& Receive() {
+    // Holds the key an open or create answered, closing the one held before; false, holding
+    // none, when it answered none.
+    bool Hold(std::optional<RegistryKey> answered) {
         Close();
-        return key;
+        key = answered.value_or(0);
+        return answered.has_value();
     }
     RegistryKey Get() const { return key; }
     void Close() {

@@ -36,14 +36,16 @@ std::optional<std::u16string> PlatformWrapper::RoamingAppDataFolder() {
     return target.RoamingAppDataFolder();
 }
 
-bool PlatformWrapper::OpenRegistryKey(RegistryRoot root, const std::u16string& subKey,
-                                      std::uint32_t access, RegistryKey& key) {
-    return target.OpenRegistryKey(root, subKey, access, key);
+std::optional<RegistryKey> PlatformWrapper::OpenRegistryKey(RegistryRoot root,
+                                                            const std::u16string& subKey,
+                                                            std::uint32_t access) {
+    return target.OpenRegistryKey(root, subKey, access);
 }
 
-bool PlatformWrapper::CreateRegistryKey(RegistryRoot root, const std::u16string& subKey,
-                                        std::uint32_t access, RegistryKey& key) {
-    return target.CreateRegistryKey(root, subKey, access, key);
+std::optional<RegistryKey> PlatformWrapper::CreateRegistryKey(RegistryRoot root,
+                                                              const std::u16string& subKey,
+                                                              std::uint32_t access) {
+    return target.CreateRegistryKey(root, subKey, access);
 }
 
 RegistryQueryStatus PlatformWrapper::QueryRegistryValue(RegistryKey key, const std::u16string& name,

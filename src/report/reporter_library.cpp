@@ -52,8 +52,9 @@ bool CutToDirectory(std::u16string& buffer) {
 bool ReadProgramPath(std::u16string& buffer) {
     platform::Platform& system = platform::CurrentPlatform();
     platform::ScopedRegistryKey key;
-    if (!system.OpenRegistryKey(platform::RegistryRoot::localMachine, std::u16string(antivirusKey),
-                                platform::registry_access::read, key.Receive())) {
+    if (!key.Hold(system.OpenRegistryKey(platform::RegistryRoot::localMachine,
+                                         std::u16string(antivirusKey),
+                                         platform::registry_access::read))) {
         return false;
     }
     platform::RegistryValue value;

@@ -120,16 +120,22 @@ std::optional<std::u16string> FailingPlatform::RoamingAppDataFolder() {
     return PlatformWrapper::RoamingAppDataFolder();
 }
 
-bool FailingPlatform::OpenRegistryKey(RegistryRoot root, const std::u16string& subKey,
-                                      std::uint32_t access, RegistryKey& key) {
-    return !NextCallFails(Operation::openRegistryKey) &&
-           PlatformWrapper::OpenRegistryKey(root, subKey, access, key);
+std::optional<RegistryKey> FailingPlatform::OpenRegistryKey(RegistryRoot root,
+                                                            const std::u16string& subKey,
+                                                            std::uint32_t access) {
+    if (NextCallFails(Operation::openRegistryKey)) {
+        return std::nullopt;
+    }
+    return PlatformWrapper::OpenRegistryKey(root, subKey, access);
 }
 
-bool FailingPlatform::CreateRegistryKey(RegistryRoot root, const std::u16string& subKey,
-                                        std::uint32_t access, RegistryKey& key) {
-    return !NextCallFails(Operation::createRegistryKey) &&
-           PlatformWrapper::CreateRegistryKey(root, subKey, access, key);
+std::optional<RegistryKey> FailingPlatform::CreateRegistryKey(RegistryRoot root,
+                                                              const std::u16string& subKey,
+                                                              std::uint32_t access) {
+    if (NextCallFails(Operation::createRegistryKey)) {
+        return std::nullopt;
+    }
+    return PlatformWrapper::CreateRegistryKey(root, subKey, access);
 }
 
 RegistryQueryStatus FailingPlatform::QueryRegistryValue(RegistryKey key, const std::u16string& name,

@@ -2,8 +2,8 @@
 // the calls of every operation; for crash, disk-full and refused-resource tests.
 //
 // A failed call does not reach the target and answers the operation's failure value:
-// ReadWholeFile the status set with SetReadFailure (cannotOpen unless set), ReplaceFile,
-// CreateDirectory, registry open and create, RoamingAppDataFolder and the conversions false,
+// ReadWholeFile the status set with SetReadFailure (cannotOpen unless set), ReplaceFile and
+// CreateDirectory false, registry open and create, RoamingAppDataFolder, the conversions,
 // QueryAttributes and FindFile empty, OpenAppendFile and the module operations null,
 // ExecutablePath 0, QueryRegistryValue failed, LocalTimeToSeconds -1. Writes and flushes of
 // an append file opened through this wrapper count as appendWrite and appendFlush and fail by
@@ -74,10 +74,12 @@ class FailingPlatform : public platform::PlatformWrapper {
                                                          bool truncate) override;
     std::uint32_t ExecutablePath(std::u16string& path) override;
     std::optional<std::u16string> RoamingAppDataFolder() override;
-    bool OpenRegistryKey(platform::RegistryRoot root, const std::u16string& subKey,
-                         std::uint32_t access, platform::RegistryKey& key) override;
-    bool CreateRegistryKey(platform::RegistryRoot root, const std::u16string& subKey,
-                           std::uint32_t access, platform::RegistryKey& key) override;
+    std::optional<platform::RegistryKey> OpenRegistryKey(platform::RegistryRoot root,
+                                                         const std::u16string& subKey,
+                                                         std::uint32_t access) override;
+    std::optional<platform::RegistryKey> CreateRegistryKey(platform::RegistryRoot root,
+                                                           const std::u16string& subKey,
+                                                           std::uint32_t access) override;
     platform::RegistryQueryStatus QueryRegistryValue(platform::RegistryKey key,
                                                      const std::u16string& name,
                                                      std::uint32_t capacityBytes,

@@ -492,31 +492,33 @@ std::optional<std::u16string> MemoryPlatform::RoamingAppDataFolder() {
     return roamingAppDataFolder;
 }
 
-bool MemoryPlatform::OpenKeyLocked(const RegistryRequest& request, platform::RegistryKey& key) {
+std::optional<platform::RegistryKey> MemoryPlatform::OpenKeyLocked(const RegistryRequest& request) {
     registryRequests.push_back(request);
     const std::u16string keyName = RegistryKeyName(request.root, request.subKey);
     const auto refused = refusedAccess.find(keyName);
     if (refused != refusedAccess.end() && (refused->second & request.access & 0xFFFF) != 0) {
-        return false;
+        return std::nullopt;
     }
     if (!CreateKeyLocked(keyName, request.create && refusedCreates.count(keyName) == 0)) {
-        return false;
+        return std::nullopt;
     }
-    key = nextKeyHandle++;
+    const platform::RegistryKey key = nextKeyHandle++;
     openKeys[key] = keyName;
-    return true;
+    return key;
 }
 
-bool MemoryPlatform::OpenRegistryKey(RegistryRoot root, const std::u16string& subKey,
-                                     std::uint32_t access, platform::RegistryKey& key) {
+std::optional<platform::RegistryKey> MemoryPlatform::OpenRegistryKey(RegistryRoot root,
+                                                                     const std::u16string& subKey,
+                                                                     std::uint32_t access) {
     std::lock_guard<std::mutex> guard(mutex);
-    return OpenKeyLocked(RegistryRequest{false, root, subKey, access}, key);
+    return OpenKeyLocked(RegistryRequest{false, root, subKey, access});
 }
 
-bool MemoryPlatform::CreateRegistryKey(RegistryRoot root, const std::u16string& subKey,
-                                       std::uint32_t access, platform::RegistryKey& key) {
+std::optional<platform::RegistryKey> MemoryPlatform::CreateRegistryKey(RegistryRoot root,
+                                                                       const std::u16string& subKey,
+                                                                       std::uint32_t access) {
     std::lock_guard<std::mutex> guard(mutex);
-    return OpenKeyLocked(RegistryRequest{true, root, subKey, access}, key);
+    return OpenKeyLocked(RegistryRequest{true, root, subKey, access});
 }
 
 RegistryQueryStatus MemoryPlatform::QueryRegistryValue(platform::RegistryKey key,

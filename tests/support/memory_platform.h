@@ -123,10 +123,12 @@ class MemoryPlatform : public platform::Platform {
                                                          bool truncate) override;
     std::uint32_t ExecutablePath(std::u16string& path) override;
     std::optional<std::u16string> RoamingAppDataFolder() override;
-    bool OpenRegistryKey(platform::RegistryRoot root, const std::u16string& subKey,
-                         std::uint32_t access, platform::RegistryKey& key) override;
-    bool CreateRegistryKey(platform::RegistryRoot root, const std::u16string& subKey,
-                           std::uint32_t access, platform::RegistryKey& key) override;
+    std::optional<platform::RegistryKey> OpenRegistryKey(platform::RegistryRoot root,
+                                                         const std::u16string& subKey,
+                                                         std::uint32_t access) override;
+    std::optional<platform::RegistryKey> CreateRegistryKey(platform::RegistryRoot root,
+                                                           const std::u16string& subKey,
+                                                           std::uint32_t access) override;
     platform::RegistryQueryStatus QueryRegistryValue(platform::RegistryKey key,
                                                      const std::u16string& name,
                                                      std::uint32_t capacityBytes,
@@ -174,7 +176,7 @@ class MemoryPlatform : public platform::Platform {
     static std::u16string RegistryKeyName(platform::RegistryRoot root,
                                           const std::u16string& subKey);
     bool CreateKeyLocked(const std::u16string& keyName, bool mayCreate);
-    bool OpenKeyLocked(const RegistryRequest& request, platform::RegistryKey& key);
+    std::optional<platform::RegistryKey> OpenKeyLocked(const RegistryRequest& request);
     void AppendBytes(const std::u16string& key, std::string_view bytes);
 
     mutable std::mutex mutex;

@@ -38,10 +38,10 @@ class PosixPlatform final : public Platform {
     std::uint32_t ExecutablePath(std::u16string& path) override;
     std::optional<std::u16string> RoamingAppDataFolder() override;
 
-    bool OpenRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uint32_t access,
-                         RegistryKey& key) override;
-    bool CreateRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uint32_t access,
-                           RegistryKey& key) override;
+    std::optional<RegistryKey> OpenRegistryKey(RegistryRoot root, const std::u16string& subKey,
+                                               std::uint32_t access) override;
+    std::optional<RegistryKey> CreateRegistryKey(RegistryRoot root, const std::u16string& subKey,
+                                                 std::uint32_t access) override;
     RegistryQueryStatus QueryRegistryValue(RegistryKey key, const std::u16string& name,
                                            std::uint32_t capacityBytes,
                                            RegistryValue& value) override;

@@ -120,29 +120,29 @@ bool AddSection(const std::u16string& sectionPath) {
 
 }  // namespace
 
-bool PosixPlatform::OpenRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uint32_t,
-                                    RegistryKey& key) {
+std::optional<RegistryKey> PosixPlatform::OpenRegistryKey(RegistryRoot root,
+                                                          const std::u16string& subKey,
+                                                          std::uint32_t) {
     const std::u16string foldedPath = FoldRegistryKeyPath(SectionPath(root, subKey));
     OpenKeys& openKeys = TheOpenKeys();
     std::lock_guard<std::mutex> guard(openKeys.mutex);
     if (!KeyExists(LoadRegistryFile(), foldedPath)) {
-        return false;
+        return std::nullopt;
     }
-    key = AddHandle(openKeys, foldedPath);
-    return true;
+    return AddHandle(openKeys, foldedPath);
 }
 
-bool PosixPlatform::CreateRegistryKey(RegistryRoot root, const std::u16string& subKey,
-                                      std::uint32_t, RegistryKey& key) {
+std::optional<RegistryKey> PosixPlatform::CreateRegistryKey(RegistryRoot root,
+                                                            const std::u16string& subKey,
+                                                            std::uint32_t) {
     const std::u16string sectionPath = SectionPath(root, subKey);
     const std::u16string foldedPath = FoldRegistryKeyPath(sectionPath);
     OpenKeys& openKeys = TheOpenKeys();
     std::lock_guard<std::mutex> guard(openKeys.mutex);
     if (!KeyExists(LoadRegistryFile(), foldedPath) && !AddSection(sectionPath)) {
-        return false;
+        return std::nullopt;
     }
-    key = AddHandle(openKeys, foldedPath);
-    return true;
+    return AddHandle(openKeys, foldedPath);
 }
 
 RegistryQueryStatus PosixPlatform::QueryRegistryValue(RegistryKey key, const std::u16string& name,

@@ -27,27 +27,25 @@ RegistryKey FromHandle(HKEY key) {
 
 }  // namespace
 
-bool Win32Platform::OpenRegistryKey(RegistryRoot root, const std::u16string& subKey,
-                                    std::uint32_t access, RegistryKey& key) {
+std::optional<RegistryKey> Win32Platform::OpenRegistryKey(RegistryRoot root,
+                                                          const std::u16string& subKey,
+                                                          std::uint32_t access) {
     HKEY opened = nullptr;
     if (RegOpenKeyExW(RootKey(root), WideText(subKey), 0, access, &opened) != ERROR_SUCCESS) {
-        key = 0;
-        return false;
+        return std::nullopt;
     }
-    key = FromHandle(opened);
-    return true;
+    return FromHandle(opened);
 }
 
-bool Win32Platform::CreateRegistryKey(RegistryRoot root, const std::u16string& subKey,
-                                      std::uint32_t access, RegistryKey& key) {
+std::optional<RegistryKey> Win32Platform::CreateRegistryKey(RegistryRoot root,
+                                                            const std::u16string& subKey,
+                                                            std::uint32_t access) {
     HKEY created = nullptr;
     if (RegCreateKeyExW(RootKey(root), WideText(subKey), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         access, nullptr, &created, nullptr) != ERROR_SUCCESS) {
-        key = 0;
-        return false;
+        return std::nullopt;
     }
-    key = FromHandle(created);
-    return true;
+    return FromHandle(created);
 }
 
 RegistryQueryStatus Win32Platform::QueryRegistryValue(RegistryKey key, const std::u16string& name,
