@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "diagnostics/log_file_location.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr std::uint64_t largestAppendedSize = 10485760;
 
 // GetModuleFileNameW answers the buffer's size when it had to cut the path.
-constexpr std::uint32_t cutPathLength = 260;
+constexpr std::uint32_t cutPathLength = platform::maxPathUnits;
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view separator =
@@ -73,9 +74,9 @@ DiagnosticLog& DiagnosticLog::Append(std::u16string_view text) {
         if (end != std::u16string_view::npos) {
             item = item.substr(0, end);
         }
-        std::string bytes;
-        if (platform::CurrentPlatform().Utf16ToUtf8(item, bytes)) {
-            WriteText(bytes);
+        if (const std::optional<std::string> bytes =
+                platform::CurrentPlatform().Utf16ToUtf8(item)) {
+            WriteText(*bytes);
         }
     });
     return *this;

@@ -7,9 +7,8 @@ bool IsSeparator(char16_t unit) {
     return unit == u'\\' || unit == u'/';
 }
 
-}  // namespace
-
-std::u16string ExecutableDirectory(std::u16string_view executablePath) {
+// The directory part of the path with a final "\", as the shell's path functions make it.
+std::u16string ShellDirectoryOf(std::u16string_view executablePath) {
     const std::size_t last = executablePath.find_last_of(u"\\/");
     if (last == std::u16string_view::npos) {
         return {};
@@ -27,8 +26,10 @@ std::u16string ExecutableDirectory(std::u16string_view executablePath) {
     return directory;
 }
 
+}  // namespace
+
 std::u16string LogFilePath(std::u16string_view executablePath) {
-    return ExecutableDirectory(executablePath) + u"log\\lumenpyx.log";
+    return ShellDirectoryOf(executablePath) + u"log\\lumenpyx.log";
 }
 
 }  // namespace lumenpyx

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/platform.h"
+#include "platform/text_conversion.h"
 
 namespace lumenpyx {
 namespace {
@@ -33,14 +34,14 @@ constexpr std::array<ProductRow, 8> productTable{{
     {HostVemble, u"SOFTWARE\\vemble", u"ProgramPath", readThirtyTwoBitView},
 }};
 
-// A buffer of 260 UTF-16 units with the terminating zero.
-constexpr std::uint32_t installDirectoryCapacityBytes = 520;
+// A path buffer with the terminating zero.
+constexpr std::uint32_t installDirectoryCapacityBytes = platform::maxPathUnits * sizeof(char16_t);
 
 // The row's installation directory, or empty when the row yields none.
 std::u16string ReadInstallDirectory(const ProductRow& row) {
     platform::Platform& system = platform::CurrentPlatform();
     platform::ScopedRegistryKey key;
-    if (!system.OpenRegistryKey(RegistryRoot::localMachine, row.key, row.access, key.Receive())) {
+    if (!key.Hold(system.OpenRegistryKey(RegistryRoot::localMachine, row.key, row.access))) {
         return {};
     }
     platform::RegistryValue value;
@@ -56,24 +57,7 @@ std::u16string ReadInstallDirectory(const ProductRow& row) {
     if (!stringType || !terminated) {
         return {};
     }
-    std::u16string text;
-    for (std::size_t index = 0; index + 1 < data.size(); index += 2) {
-        const auto unit = static_cast<char16_t>(static_cast<unsigned char>(data[index]) |
-                                                static_cast<unsigned char>(data[index + 1]) << 8);
-        if (unit == u'\0') {
-            break;
-        }
-        text += unit;
-    }
-    return text;
-}
-
-void LowerAsciiLetters(std::u16string& text) {
-    for (char16_t& unit : text) {
-        if (unit >= u'A' && unit <= u'Z') {
-            unit = static_cast<char16_t>(unit - u'A' + u'a');
-        }
-    }
+    return platform::DecodeUtf16LittleEndianString(data);
 }
 
 void RemoveTrailingBackslashes(std::u16string& text) {
@@ -111,8 +95,8 @@ bool IsUnderInstallPath(std::u16string installDirectory, std::u16string executab
     if (installDirectory.empty() || executablePath.empty()) {
         return false;
     }
-    LowerAsciiLetters(installDirectory);
-    LowerAsciiLetters(executablePath);
+    installDirectory = platform::FoldAsciiCase(installDirectory);
+    executablePath = platform::FoldAsciiCase(executablePath);
     RemoveTrailingBackslashes(installDirectory);
     RemoveTrailingBackslashes(executablePath);
     return executablePath.starts_with(installDirectory);
@@ -132,8 +116,8 @@ std::u16string SwitchKey(HostProduct product) {
 std::int32_t ReadSwitchValue(const std::u16string& switchKey) {
     platform::Platform& system = platform::CurrentPlatform();
     platform::ScopedRegistryKey key;
-    if (!system.CreateRegistryKey(RegistryRoot::localMachine, switchKey,
-                                  registry_access::read | registry_access::write, key.Receive())) {
+    if (!key.Hold(system.CreateRegistryKey(RegistryRoot::localMachine, switchKey,
+                                           registry_access::read | registry_access::write))) {
         return 0;
     }
     platform::RegistryValue value;

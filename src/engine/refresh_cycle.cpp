@@ -55,6 +55,7 @@ bool ExperimentManager::ReadDataFile(std::int32_t index, PnJson::Document& docum
         return false;
     }
     if (document.LoadFile(path.c_str()) == 0) {
+        // "prase" is the log text readers of the log match on: keep the misspelling.
         LogLine(u"local abtest record file prase failed");
         return false;
     }

@@ -7,6 +7,7 @@
 
 #include "json/value.h"
 #include "platform/platform.h"
+#include "platform/text_conversion.h"
 
 namespace PnJson {
 namespace {
@@ -53,17 +54,13 @@ const Encoding& EncodingOf(const char* bytes) {
     return encodings[std::size(encodings) - 1];
 }
 
+// The text of UTF-16LE units in a buffer that ends in a zero unit.
 std::u16string LittleEndianUnits(const char* bytes) {
-    std::u16string text;
-    for (std::size_t index = 0;; index += 2) {
-        const auto low = static_cast<unsigned char>(bytes[index]);
-        const auto high = static_cast<unsigned char>(bytes[index + 1]);
-        const auto unit = static_cast<char16_t>(low | (high << 8));
-        if (unit == 0) {
-            return text;
-        }
-        text.push_back(unit);
+    std::size_t length = 0;
+    while (bytes[length] != '\0' || bytes[length + 1] != '\0') {
+        length += 2;
     }
+    return lumenpyx::platform::DecodeUtf16LittleEndian(std::string_view(bytes, length));
 }
 
 // Reads the whole file followed by the terminating zeros; false when it cannot be read or no
@@ -107,21 +104,18 @@ std::optional<std::u16string> DecodeText(const char* bytes) {
     if (!encoding.codePage.has_value()) {
         return LittleEndianUnits(data);
     }
-    std::u16string text;
-    if (!CurrentPlatform().MultiByteToUtf16(*encoding.codePage, std::string_view(data), text)) {
-        return std::nullopt;
-    }
-    return text;
+    return CurrentPlatform().MultiByteToUtf16(*encoding.codePage, std::string_view(data));
 }
 
 std::optional<std::string> EncodeText(const char16_t* text) {
-    std::string bytes;
-    if (!CurrentPlatform().Utf16ToUtf8(text != nullptr ? std::u16string_view(text) : u"", bytes)) {
+    std::optional<std::string> bytes =
+        CurrentPlatform().Utf16ToUtf8(text != nullptr ? std::u16string_view(text) : u"");
+    if (!bytes.has_value()) {
         return std::nullopt;
     }
     for (const Encoding& encoding : encodings) {
         if (encoding.codePage == CodePage::utf8) {
-            bytes.insert(0, encoding.mark);
+            bytes->insert(0, encoding.mark);
             break;
         }
     }

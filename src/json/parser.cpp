@@ -4,6 +4,8 @@
 #include <limits>
 #include <memory>
 
+#include "platform/text_conversion.h"
+
 namespace PnJson {
 namespace {
 
@@ -13,20 +15,6 @@ bool IsBlank(char16_t unit) {
 
 bool IsDigit(char16_t unit) {
     return unit >= u'0' && unit <= u'9';
-}
-
-// The value of a hexadecimal digit, or -1.
-int HexDigit(char16_t unit) {
-    if (unit >= u'0' && unit <= u'9') {
-        return unit - u'0';
-    }
-    if (unit >= u'a' && unit <= u'f') {
-        return unit - u'a' + 10;
-    }
-    if (unit >= u'A' && unit <= u'F') {
-        return unit - u'A' + 10;
-    }
-    return -1;
 }
 
 // True when the text at the cursor starts with the literal; the comparison stops at the first
@@ -154,7 +142,7 @@ char16_t DecodeEscape(const char16_t* at) {
             // Digit by digit: the terminating zero is no digit, so a short escape stops there.
             unsigned unit = 0;
             for (int digit = 1; digit <= 4; ++digit) {
-                const int digitValue = HexDigit(at[digit]);
+                const int digitValue = lumenpyx::platform::HexDigitValue(at[digit]);
                 if (digitValue < 0) {
                     return 0;
                 }

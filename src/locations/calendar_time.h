@@ -22,6 +22,7 @@ class JTime {
 
     JTime(std::uint16_t year, std::uint16_t month, std::uint16_t day, std::uint16_t hour,
           std::uint16_t minute, std::uint16_t second);
+    // Virtual without a base on purpose: the object's layout begins with this vtable slot.
     virtual ~JTime() = default;
 
     // From 0 to upperBound, or FallbackTime() when the fields did not convert into that range.

@@ -4,6 +4,7 @@
 #include "locations/data_locations.h"
 #include "locations/ini_file.h"
 #include "platform/platform.h"
+#include "platform/text_conversion.h"
 
 namespace lumenpyx {
 namespace {
@@ -15,7 +16,7 @@ constexpr char16_t appsKey[] = u"Software\\vorpa\\apps";
 constexpr char16_t settingsFileUnderAppData[] = u"\\vorpa\\data\\wallpaper\\interactive.ini";
 
 // 259 characters and the terminating NUL.
-constexpr std::uint32_t configPathCapacityBytes = 260 * sizeof(char16_t);
+constexpr std::uint32_t configPathCapacityBytes = platform::maxPathUnits * sizeof(char16_t);
 
 bool IsTextValue(const platform::RegistryValue& value) {
     if (value.type != platform::registry_type::string &&
@@ -27,20 +28,6 @@ bool IsTextValue(const platform::RegistryValue& value) {
     }
     return value.size == 0 ||
            (value.data[value.size - 1] == '\0' && value.data[value.size - 2] == '\0');
-}
-
-// The UTF-16LE units of the data up to the first NUL.
-std::u16string TextUpToFirstNul(const std::string& data) {
-    std::u16string text;
-    for (std::size_t index = 0; index + 1 < data.size(); index += 2) {
-        const auto unit = static_cast<char16_t>(static_cast<unsigned char>(data[index]) |
-                                                static_cast<unsigned char>(data[index + 1]) << 8);
-        if (unit == u'\0') {
-            break;
-        }
-        text.push_back(unit);
-    }
-    return text;
 }
 
 }  // namespace
@@ -75,11 +62,11 @@ bool ReadConfigPath(const std::u16string& name, const std::u16string& fallback,
 bool ReadConfigPathFromRegistry(const std::u16string& name, std::u16string& out) {
     platform::Platform& system = platform::CurrentPlatform();
     platform::ScopedRegistryKey key;
-    if (!system.OpenRegistryKey(platform::RegistryRoot::currentUser, appsKey,
-                                platform::registry_access::read, key.Receive()) &&
-        !system.CreateRegistryKey(
+    if (!key.Hold(system.OpenRegistryKey(platform::RegistryRoot::currentUser, appsKey,
+                                         platform::registry_access::read)) &&
+        !key.Hold(system.CreateRegistryKey(
             platform::RegistryRoot::currentUser, appsKey,
-            platform::registry_access::read | platform::registry_access::write, key.Receive())) {
+            platform::registry_access::read | platform::registry_access::write))) {
         // Nothing could be read, so the registry did not answer and the settings file decides.
         return false;
     }
@@ -87,16 +74,13 @@ bool ReadConfigPathFromRegistry(const std::u16string& name, std::u16string& out)
     const bool read = system.QueryRegistryValue(key.Get(), name, configPathCapacityBytes, value) ==
                           platform::RegistryQueryStatus::ok &&
                       IsTextValue(value);
-    out = read ? TextUpToFirstNul(value.data) : std::u16string();
+    out = read ? platform::DecodeUtf16LittleEndianString(value.data) : std::u16string();
     return read;
 }
 
 std::u16string SharedSettingsPath() {
-    std::u16string folder;
-    if (!platform::CurrentPlatform().RoamingAppDataFolder(folder)) {
-        folder.clear();
-    }
-    return folder + settingsFileUnderAppData;
+    return platform::CurrentPlatform().RoamingAppDataFolder().value_or(std::u16string()) +
+           settingsFileUnderAppData;
 }
 
 std::int64_t LastWriteTime(const std::u16string& path) {

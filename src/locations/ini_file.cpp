@@ -6,18 +6,10 @@
 
 #include "locations/wide_space.h"
 #include "platform/platform.h"
+#include "platform/text_conversion.h"
 
 namespace lumenpyx {
 namespace {
-
-// The C locale's lower-casing: A to Z only.
-void LowerCaseAsciiLetters(std::u16string& text) {
-    for (char16_t& character : text) {
-        if (character >= u'A' && character <= u'Z') {
-            character = static_cast<char16_t>(character - u'A' + u'a');
-        }
-    }
-}
 
 void TrimSpacesAtStart(std::u16string& text) {
     text.erase(0, std::min(text.find_first_not_of(u' '), text.size()));
@@ -47,9 +39,10 @@ bool IniFile::Load(const std::u16string& path) {
     }
     std::u16string text;
     const std::string_view beforeZero(bytes.data(), std::min(bytes.find('\0'), bytes.size()));
-    if (!beforeZero.empty() &&
-        !platform::CurrentPlatform().MultiByteToUtf16(platform::CodePage::utf8, beforeZero, text)) {
-        text.clear();
+    if (!beforeZero.empty()) {
+        text = platform::CurrentPlatform()
+                   .MultiByteToUtf16(platform::CodePage::utf8, beforeZero)
+                   .value_or(std::u16string());
     }
     if (text.empty()) {
         return false;
@@ -61,7 +54,7 @@ bool IniFile::Load(const std::u16string& path) {
 std::u16string IniFile::GetDataValue(const std::u16string& key,
                                      const std::u16string& defaultText) const {
     std::u16string lowerKey = key;
-    LowerCaseAsciiLetters(lowerKey);
+    lowerKey = platform::FoldAsciiCase(lowerKey);
     const auto section = sections.find(u"data");
     if (section == sections.end()) {
         return defaultText;
@@ -138,8 +131,8 @@ bool IniFile::ParseLine(const std::u16string& line, std::u16string& section, std
 }
 
 void IniFile::AddValue(std::u16string& section, std::u16string key, std::u16string value) {
-    LowerCaseAsciiLetters(section);
-    LowerCaseAsciiLetters(key);
+    section = platform::FoldAsciiCase(section);
+    key = platform::FoldAsciiCase(key);
     sections[section][key] = std::move(value);
 }
 

@@ -15,7 +15,19 @@
 #include <string>
 #include <string_view>
 
+// <windows.h> defines CreateDirectory and ReplaceFile as macros for CreateDirectoryW and
+// ReplaceFileW. A unit that included it would see, declare and define operations of other names
+// than every other unit, so the names are taken back here; the Win32 backend includes
+// <windows.h> before this header and calls the ...W functions by their full names.
+#if defined(_WIN32)
+#undef CreateDirectory
+#undef ReplaceFile
+#endif
+
 namespace lumenpyx::platform {
+
+// MAX_PATH: the UTF-16 units of the classic Win32 path buffer, its terminating zero included.
+inline constexpr std::uint32_t maxPathUnits = 260;
 
 // Calendar fields in the layout of the Win32 SYSTEMTIME record.
 struct CalendarFields {
@@ -152,30 +164,39 @@ class Platform {
 
     // --- The process.
 
-    // GetModuleFileNameW of the process's executable into a buffer of 260 UTF-16 units.
-    // Answers the length that call answers: 0 on failure; 260 when the path was cut, and path
-    // then holds its first 259 units; otherwise the path's length.
+    // GetModuleFileNameW of the process's executable into a buffer of maxPathUnits units.
+    // Answers the length that call answers: 0 on failure; maxPathUnits when the path was cut,
+    // and path then holds its first maxPathUnits - 1 units; otherwise the path's length.
     virtual std::uint32_t ExecutablePath(std::u16string& path) = 0;
 
     // SHGetFolderPathW(CSIDL_APPDATA, SHGFP_TYPE_CURRENT): the current user's roaming
-    // application-data folder, without a final separator. False when the shell has none.
+    // application-data folder, without a final separator. Empty when the shell has none.
     // POSIX: $XDG_CONFIG_HOME, else $HOME/.config.
-    virtual bool RoamingAppDataFolder(std::u16string& folder) = 0;
+    virtual std::optional<std::u16string> RoamingAppDataFolder() = 0;
 
     // --- The registry. POSIX: a .reg file at $LUMENPYX_REGISTRY, default
     // ~/.config/lumenpyx/registry.reg; names match without regard to ASCII case.
 
-    // RegOpenKeyExW: false when the key is missing or the access is refused.
-    virtual bool OpenRegistryKey(RegistryRoot root, const std::u16string& subKey,
-                                 std::uint32_t access, RegistryKey& key) = 0;
+    // RegOpenKeyExW: the open key, never 0; empty when the key is missing or the access is
+    // refused.
+    virtual std::optional<RegistryKey> OpenRegistryKey(RegistryRoot root,
+                                                       const std::u16string& subKey,
+                                                       std::uint32_t access) = 0;
     // RegCreateKeyExW with no class, REG_OPTION_NON_VOLATILE and default security: opens the
-    // key, creating it (and its parents) when missing. False when refused.
-    virtual bool CreateRegistryKey(RegistryRoot root, const std::u16string& subKey,
-                                   std::uint32_t access, RegistryKey& key) = 0;
-    // RegQueryValueExW with a buffer of capacityBytes bytes.
+    // key, creating it (and its parents) when missing. Empty when refused.
+    virtual std::optional<RegistryKey> CreateRegistryKey(RegistryRoot root,
+                                                         const std::u16string& subKey,
+                                                         std::uint32_t access) = 0;
+    // RegQueryValueExW of the named value with room for capacityBytes bytes of data. value is
+    // reset first on every answer. ok: value holds the type, the size and the data bytes as they
+    // are stored (a string keeps or lacks its terminating zero as it was written). moreData: the
+    // data are larger than the capacity; value holds the type and the size, no data. notFound:
+    // no value of that name, or key is 0 or not open. failed: any other refusal.
     virtual RegistryQueryStatus QueryRegistryValue(RegistryKey key, const std::u16string& name,
                                                    std::uint32_t capacityBytes,
                                                    RegistryValue& value) = 0;
+    // RegCloseKey: the key is no longer open once this returns, whatever the system says; a key
+    // of 0 is ignored. A key is closed once, by whoever opened or created it.
     virtual void CloseRegistryKey(RegistryKey key) = 0;
 
     // --- Libraries.
@@ -206,11 +227,12 @@ class Platform {
     // --- Text conversion.
 
     // MultiByteToWideChar with flags 0: invalid sequences become U+FFFD. The bytes hold no zero
-    // byte. False when the system refuses the conversion.
-    virtual bool MultiByteToUtf16(CodePage codePage, std::string_view bytes,
-                                  std::u16string& text) = 0;
-    // WideCharToMultiByte to UTF-8 with flags 0: a lone surrogate becomes U+FFFD.
-    virtual bool Utf16ToUtf8(std::u16string_view text, std::string& bytes) = 0;
+    // byte. Empty when the system refuses the conversion.
+    virtual std::optional<std::u16string> MultiByteToUtf16(CodePage codePage,
+                                                           std::string_view bytes) = 0;
+    // WideCharToMultiByte to UTF-8 with flags 0: a lone surrogate becomes U+FFFD. Empty when the
+    // system refuses the conversion.
+    virtual std::optional<std::string> Utf16ToUtf8(std::u16string_view text) = 0;
 };
 
 // The backend of the operating system the component was built for.
@@ -240,9 +262,12 @@ class ScopedRegistryKey {
     ScopedRegistryKey(const ScopedRegistryKey&) = delete;
     ScopedRegistryKey& operator=(const ScopedRegistryKey&) = delete;
 
-    RegistryKey& Receive() {
+    // Holds the key an open or create answered, closing the one held before; false, holding
+    // none, when it answered none.
+    bool Hold(std::optional<RegistryKey> answered) {
         Close();
-        return key;
+        key = answered.value_or(0);
+        return answered.has_value();
     }
     RegistryKey Get() const { return key; }
     void Close() {

@@ -32,18 +32,20 @@ std::uint32_t PlatformWrapper::ExecutablePath(std::u16string& path) {
     return target.ExecutablePath(path);
 }
 
-bool PlatformWrapper::RoamingAppDataFolder(std::u16string& folder) {
-    return target.RoamingAppDataFolder(folder);
+std::optional<std::u16string> PlatformWrapper::RoamingAppDataFolder() {
+    return target.RoamingAppDataFolder();
 }
 
-bool PlatformWrapper::OpenRegistryKey(RegistryRoot root, const std::u16string& subKey,
-                                      std::uint32_t access, RegistryKey& key) {
-    return target.OpenRegistryKey(root, subKey, access, key);
+std::optional<RegistryKey> PlatformWrapper::OpenRegistryKey(RegistryRoot root,
+                                                            const std::u16string& subKey,
+                                                            std::uint32_t access) {
+    return target.OpenRegistryKey(root, subKey, access);
 }
 
-bool PlatformWrapper::CreateRegistryKey(RegistryRoot root, const std::u16string& subKey,
-                                        std::uint32_t access, RegistryKey& key) {
-    return target.CreateRegistryKey(root, subKey, access, key);
+std::optional<RegistryKey> PlatformWrapper::CreateRegistryKey(RegistryRoot root,
+                                                              const std::u16string& subKey,
+                                                              std::uint32_t access) {
+    return target.CreateRegistryKey(root, subKey, access);
 }
 
 RegistryQueryStatus PlatformWrapper::QueryRegistryValue(RegistryKey key, const std::u16string& name,
@@ -84,13 +86,13 @@ std::uint32_t PlatformWrapper::CurrentThreadId() {
     return target.CurrentThreadId();
 }
 
-bool PlatformWrapper::MultiByteToUtf16(CodePage codePage, std::string_view bytes,
-                                       std::u16string& text) {
-    return target.MultiByteToUtf16(codePage, bytes, text);
+std::optional<std::u16string> PlatformWrapper::MultiByteToUtf16(CodePage codePage,
+                                                                std::string_view bytes) {
+    return target.MultiByteToUtf16(codePage, bytes);
 }
 
-bool PlatformWrapper::Utf16ToUtf8(std::u16string_view text, std::string& bytes) {
-    return target.Utf16ToUtf8(text, bytes);
+std::optional<std::string> PlatformWrapper::Utf16ToUtf8(std::u16string_view text) {
+    return target.Utf16ToUtf8(text);
 }
 
 }  // namespace lumenpyx::platform

@@ -20,11 +20,11 @@ class PlatformWrapper : public Platform {
     bool CreateDirectory(const std::u16string& path) override;
     std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path, bool truncate) override;
     std::uint32_t ExecutablePath(std::u16string& path) override;
-    bool RoamingAppDataFolder(std::u16string& folder) override;
-    bool OpenRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uint32_t access,
-                         RegistryKey& key) override;
-    bool CreateRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uint32_t access,
-                           RegistryKey& key) override;
+    std::optional<std::u16string> RoamingAppDataFolder() override;
+    std::optional<RegistryKey> OpenRegistryKey(RegistryRoot root, const std::u16string& subKey,
+                                               std::uint32_t access) override;
+    std::optional<RegistryKey> CreateRegistryKey(RegistryRoot root, const std::u16string& subKey,
+                                                 std::uint32_t access) override;
     RegistryQueryStatus QueryRegistryValue(RegistryKey key, const std::u16string& name,
                                            std::uint32_t capacityBytes,
                                            RegistryValue& value) override;
@@ -36,8 +36,9 @@ class PlatformWrapper : public Platform {
     std::int64_t UtcSeconds() override;
     std::int64_t LocalTimeToSeconds(const BrokenDownTime& time) override;
     std::uint32_t CurrentThreadId() override;
-    bool MultiByteToUtf16(CodePage codePage, std::string_view bytes, std::u16string& text) override;
-    bool Utf16ToUtf8(std::u16string_view text, std::string& bytes) override;
+    std::optional<std::u16string> MultiByteToUtf16(CodePage codePage,
+                                                   std::string_view bytes) override;
+    std::optional<std::string> Utf16ToUtf8(std::u16string_view text) override;
 
   private:
     Platform& target;

@@ -27,18 +27,6 @@ constexpr std::array<RootName, 5> rootNames = {{
     {u"hkcc", u"hkey_current_config"},
 }};
 
-char16_t FoldCase(char16_t unit) {
-    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
-}
-
-std::u16string Fold(std::u16string_view text) {
-    std::u16string folded(text);
-    for (char16_t& unit : folded) {
-        unit = FoldCase(unit);
-    }
-    return folded;
-}
-
 bool IsBlank(char16_t unit) {
     return unit == u' ' || unit == u'\t';
 }
@@ -54,20 +42,7 @@ std::u16string_view Trim(std::u16string_view text) {
 }
 
 bool StartsWithFolded(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && Fold(text.substr(0, prefix.size())) == prefix;
-}
-
-int HexDigitValue(char16_t unit) {
-    if (unit >= u'0' && unit <= u'9') {
-        return unit - u'0';
-    }
-    if (unit >= u'a' && unit <= u'f') {
-        return unit - u'a' + 10;
-    }
-    if (unit >= u'A' && unit <= u'F') {
-        return unit - u'A' + 10;
-    }
-    return -1;
+    return text.size() >= prefix.size() && FoldAsciiCase(text.substr(0, prefix.size())) == prefix;
 }
 
 // A hex number of 1 to maxDigits digits filling the whole text.
@@ -187,7 +162,7 @@ std::optional<RegistryFileValue> ParseData(std::u16string_view data) {
 // Hex lists may run over several lines, each but the last ending in "\".
 bool MayContinue(std::u16string_view line) {
     return !line.empty() && line.back() == u'\\' && line.front() != u';' && line.front() != u'[' &&
-           Fold(line).find(u"=hex") != std::u16string::npos;
+           FoldAsciiCase(line).find(u"=hex") != std::u16string::npos;
 }
 
 std::vector<std::u16string> LogicalLines(std::u16string_view text) {
@@ -301,12 +276,7 @@ RegistryFileText DecodeRegistryFileText(std::string_view bytes) {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
         decoded.encoding = RegistryFileEncoding::utf16LittleEndian;
-        decoded.text.reserve(bytes.size() / 2);
-        for (std::size_t index = 2; index + 1 < bytes.size(); index += 2) {
-            decoded.text.push_back(
-                static_cast<char16_t>(static_cast<unsigned char>(bytes[index]) |
-                                      (static_cast<unsigned char>(bytes[index + 1]) << 8)));
-        }
+        decoded.text = DecodeUtf16LittleEndian(bytes.substr(2));
         return decoded;
     }
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
@@ -366,7 +336,7 @@ RegistryFile ParseRegistryFile(std::string_view bytes) {
 }
 
 std::u16string FoldRegistryKeyPath(std::u16string_view path) {
-    std::u16string folded = Fold(Trim(path));
+    std::u16string folded = FoldAsciiCase(Trim(path));
     while (!folded.empty() && folded.back() == u'\\') {
         folded.pop_back();
     }
@@ -383,7 +353,7 @@ std::u16string FoldRegistryKeyPath(std::u16string_view path) {
 }
 
 std::u16string FoldRegistryValueName(std::u16string_view name) {
-    return Fold(name);
+    return FoldAsciiCase(name);
 }
 
 std::optional<std::string> AddRegistryFileSection(std::optional<std::string_view> bytes,

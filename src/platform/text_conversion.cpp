@@ -8,6 +8,11 @@ namespace {
 
 constexpr char16_t replacementCharacter = u'\uFFFD';
 
+char16_t LittleEndianUnit(char low, char high) {
+    return static_cast<char16_t>(static_cast<unsigned char>(low) |
+                                 (static_cast<unsigned char>(high) << 8));
+}
+
 bool IsContinuation(unsigned char byte) {
     return byte >= 0x80 && byte <= 0xBF;
 }
@@ -163,6 +168,53 @@ std::u16string DecodeWindows1252(std::string_view bytes) {
         }
     }
     return text;
+}
+
+std::u16string DecodeUtf16LittleEndian(std::string_view bytes) {
+    std::u16string text;
+    text.reserve(bytes.size() / 2);
+    for (std::size_t index = 0; index + 1 < bytes.size(); index += 2) {
+        text.push_back(LittleEndianUnit(bytes[index], bytes[index + 1]));
+    }
+    return text;
+}
+
+std::u16string DecodeUtf16LittleEndianString(std::string_view bytes) {
+    std::u16string text;
+    for (std::size_t index = 0; index < bytes.size(); index += 2) {
+        const char16_t unit =
+            LittleEndianUnit(bytes[index], index + 1 < bytes.size() ? bytes[index + 1] : '\0');
+        if (unit == u'\0') {
+            break;
+        }
+        text.push_back(unit);
+    }
+    return text;
+}
+
+char16_t FoldAsciiCase(char16_t unit) {
+    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
+}
+
+std::u16string FoldAsciiCase(std::u16string_view text) {
+    std::u16string folded(text);
+    for (char16_t& unit : folded) {
+        unit = FoldAsciiCase(unit);
+    }
+    return folded;
+}
+
+int HexDigitValue(char16_t unit) {
+    if (unit >= u'0' && unit <= u'9') {
+        return unit - u'0';
+    }
+    if (unit >= u'a' && unit <= u'f') {
+        return unit - u'a' + 10;
+    }
+    if (unit >= u'A' && unit <= u'F') {
+        return unit - u'A' + 10;
+    }
+    return -1;
 }
 
 }  // namespace lumenpyx::platform

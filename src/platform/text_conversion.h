@@ -1,5 +1,5 @@
-// Text conversions that need no operating system, shared by the POSIX backend and the test
-// doubles so that both decode exactly alike.
+// Text conversions that need no operating system: shared by the POSIX backend, the test doubles
+// and every subsystem that reads text from bytes, so that all of them decode exactly alike.
 #pragma once
 
 #include <string>
@@ -17,5 +17,20 @@ std::string EncodeUtf8(std::u16string_view text);
 // Windows-1252 to UTF-16. The five bytes that code page leaves unassigned (0x81, 0x8D, 0x8F,
 // 0x90, 0x9D) map to the control characters of the same value, as Windows maps them.
 std::u16string DecodeWindows1252(std::string_view bytes);
+
+// UTF-16LE to UTF-16: the bytes in pairs, low byte first. An odd last byte, half a unit, is
+// left out.
+std::u16string DecodeUtf16LittleEndian(std::string_view bytes);
+
+// A UTF-16LE string as it lies in a zeroed buffer: its units up to the first zero unit (or all
+// of them when there is none). An odd last byte pairs with the zero that follows it there.
+std::u16string DecodeUtf16LittleEndianString(std::string_view bytes);
+
+// "A" to "Z" become "a" to "z"; every other unit stays, as in the C locale.
+char16_t FoldAsciiCase(char16_t unit);
+std::u16string FoldAsciiCase(std::u16string_view text);
+
+// The value of a hexadecimal digit (0-9, a-f, A-F); -1 for any other unit.
+int HexDigitValue(char16_t unit);
 
 }  // namespace lumenpyx::platform

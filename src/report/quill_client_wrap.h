@@ -17,6 +17,7 @@ class JQuillNoTrelFileWrap final {
     JQuillNoTrelFileWrap(const JQuillNoTrelFileWrap&) = delete;
     JQuillNoTrelFileWrap& operator=(const JQuillNoTrelFileWrap&) = delete;
 
+    // Virtual in a final class on purpose: the wrapper's layout has this one vtable slot.
     virtual std::u16string GetInterfaceName();
 
     // Null when there is no usable client.

@@ -1,5 +1,7 @@
 #include "report/reporter_library.h"
 
+#include "platform/text_conversion.h"
+
 namespace lumenpyx {
 namespace {
 
@@ -14,23 +16,6 @@ constexpr std::uint32_t programPathShortestBytes = 6;
 
 bool EndsInSeparator(const std::u16string& text) {
     return !text.empty() && (text.back() == u'\\' || text.back() == u'/');
-}
-
-// The UTF-16 text of registry string data, up to its first zero unit. An odd last byte forms
-// a unit with a zero high byte, as it would in a zeroed buffer.
-std::u16string TextOfRegistryString(const std::string& data) {
-    std::u16string text;
-    for (std::size_t index = 0; index < data.size(); index += 2) {
-        const auto low = static_cast<unsigned char>(data[index]);
-        const auto high =
-            index + 1 < data.size() ? static_cast<unsigned char>(data[index + 1]) : 0U;
-        const auto unit = static_cast<char16_t>(low | high << 8);
-        if (unit == u'\0') {
-            break;
-        }
-        text += unit;
-    }
-    return text;
 }
 
 // Reads the host executable's path into the cleared buffer; false when it cannot be read.
@@ -67,8 +52,9 @@ bool CutToDirectory(std::u16string& buffer) {
 bool ReadProgramPath(std::u16string& buffer) {
     platform::Platform& system = platform::CurrentPlatform();
     platform::ScopedRegistryKey key;
-    if (!system.OpenRegistryKey(platform::RegistryRoot::localMachine, std::u16string(antivirusKey),
-                                platform::registry_access::read, key.Receive())) {
+    if (!key.Hold(system.OpenRegistryKey(platform::RegistryRoot::localMachine,
+                                         std::u16string(antivirusKey),
+                                         platform::registry_access::read))) {
         return false;
     }
     platform::RegistryValue value;
@@ -79,7 +65,7 @@ bool ReadProgramPath(std::u16string& buffer) {
         return false;
     }
     buffer.clear();
-    AppendBounded(buffer, TextOfRegistryString(value.data));
+    AppendBounded(buffer, platform::DecodeUtf16LittleEndianString(value.data));
     if (!EndsInSeparator(buffer)) {
         AppendBounded(buffer, u"\\");
     }

@@ -28,9 +28,10 @@ TEST(DryRunTest, ReadsPassWritesAreRefused) {
         EXPECT_FALSE(system.ReplaceFile(u"C:\\d\\file.json", "[2]"));
         EXPECT_FALSE(system.CreateDirectory(u"C:\\e"));
         EXPECT_EQ(system.OpenAppendFile(u"C:\\d\\log.txt", false), nullptr);
-        platform::RegistryKey key = 0;
-        EXPECT_FALSE(system.CreateRegistryKey(RegistryRoot::currentUser, u"Software\\x",
-                                              platform::registry_access::write, key));
+        EXPECT_FALSE(system
+                         .CreateRegistryKey(RegistryRoot::currentUser, u"Software\\x",
+                                            platform::registry_access::write)
+                         .has_value());
         EXPECT_EQ(system.LoadModule(u"C:\\d\\rquill.dll"), nullptr);
         EXPECT_EQ(system.UtcSeconds(), memory.UtcSeconds());
         dryRun.SetUtcSeconds(42);

@@ -282,11 +282,11 @@ class ThrowingPlatform : public platform::PlatformWrapper {
     bool throwOnConversion = false;
     bool throwOnExecutablePath = false;
 
-    bool Utf16ToUtf8(std::u16string_view text, std::string& bytes) override {
+    std::optional<std::string> Utf16ToUtf8(std::u16string_view text) override {
         if (std::exchange(throwOnConversion, false)) {
             throw std::bad_alloc();
         }
-        return PlatformWrapper::Utf16ToUtf8(text, bytes);
+        return PlatformWrapper::Utf16ToUtf8(text);
     }
     std::uint32_t ExecutablePath(std::u16string& path) override {
         if (std::exchange(throwOnExecutablePath, false)) {

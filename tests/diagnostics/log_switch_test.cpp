@@ -404,9 +404,8 @@ TEST_F(LogSwitchOnRealRegistry, SwitchValueTypes) {
     }
 
     platform::ScopedRegistryKey created;
-    EXPECT_TRUE(platform::SystemPlatform().OpenRegistryKey(
-        RegistryRoot::localMachine, u"SOFTWARE\\dunrel\\cases\\missing", registry_access::read,
-        created.Receive()));
+    EXPECT_TRUE(created.Hold(platform::SystemPlatform().OpenRegistryKey(
+        RegistryRoot::localMachine, u"SOFTWARE\\dunrel\\cases\\missing", registry_access::read)));
 }
 
 }  // namespace

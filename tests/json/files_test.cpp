@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -153,9 +154,10 @@ TEST(SaveFileTest, SavedRecordLoadsBackTheSameTree) {
     BuildRecord(saved);
     const std::u16string path = directory.Text() + u"record.json";
     ASSERT_EQ(saved.SaveFile(path.c_str()), 1);
-    std::string expected;
-    ASSERT_TRUE(lumenpyx::platform::CurrentPlatform().Utf16ToUtf8(saved.ToText(), expected));
-    EXPECT_EQ(ReadBytes(directory.Path() / "record.json"), byteOrderMark + expected);
+    const std::optional<std::string> expected =
+        lumenpyx::platform::CurrentPlatform().Utf16ToUtf8(saved.ToText());
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_EQ(ReadBytes(directory.Path() / "record.json"), byteOrderMark + *expected);
     Document loaded;
     ASSERT_EQ(loaded.LoadFile(path.c_str()), 1);
     EXPECT_EQ(loaded.ToText(), saved.ToText());

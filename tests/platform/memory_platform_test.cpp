@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace lumenpyx::testing {
 namespace {
 
@@ -160,9 +162,10 @@ TEST(MemoryPlatformTest, RegistryNamesIgnoreCaseAndRefusalsHold) {
                                   registry_access::write);
     platform.RefuseRegistryCreate(RegistryRoot::currentUser, u"Software\\NoCreate");
 
-    platform::RegistryKey key = 0;
-    ASSERT_TRUE(platform.OpenRegistryKey(RegistryRoot::currentUser, u"SOFTWARE\\Vorpa\\APPS",
-                                         registry_access::read, key));
+    const std::optional<platform::RegistryKey> opened = platform.OpenRegistryKey(
+        RegistryRoot::currentUser, u"SOFTWARE\\Vorpa\\APPS", registry_access::read);
+    ASSERT_TRUE(opened.has_value());
+    const platform::RegistryKey key = *opened;
     platform::RegistryValue value;
     EXPECT_EQ(platform.QueryRegistryValue(key, u"CONFIGPATH", 520, value), RegistryQueryStatus::ok);
     EXPECT_EQ(value.size, 14u);
@@ -173,12 +176,18 @@ TEST(MemoryPlatformTest, RegistryNamesIgnoreCaseAndRefusalsHold) {
     platform.CloseRegistryKey(key);
     EXPECT_EQ(platform.OpenRegistryKeyCount(), 0u);
 
-    EXPECT_FALSE(platform.CreateRegistryKey(RegistryRoot::localMachine, u"software\\switch",
-                                            registry_access::read | registry_access::write, key));
-    EXPECT_TRUE(platform.CreateRegistryKey(RegistryRoot::localMachine, u"Software\\Switch",
-                                           registry_access::read, key));
-    EXPECT_FALSE(platform.CreateRegistryKey(RegistryRoot::currentUser, u"Software\\NoCreate",
-                                            registry_access::read, key));
+    EXPECT_FALSE(platform
+                     .CreateRegistryKey(RegistryRoot::localMachine, u"software\\switch",
+                                        registry_access::read | registry_access::write)
+                     .has_value());
+    EXPECT_TRUE(platform
+                    .CreateRegistryKey(RegistryRoot::localMachine, u"Software\\Switch",
+                                       registry_access::read)
+                    .has_value());
+    EXPECT_FALSE(platform
+                     .CreateRegistryKey(RegistryRoot::currentUser, u"Software\\NoCreate",
+                                        registry_access::read)
+                     .has_value());
     EXPECT_FALSE(platform.RegistryKeyExists(RegistryRoot::currentUser, u"Software\\NoCreate"));
     EXPECT_EQ(platform.RegistryRequests().size(), 4u);
     EXPECT_TRUE(platform.RegistryRequests()[1].create);

@@ -12,7 +12,8 @@ namespace {
 
 constexpr char16_t moduleName[] = u"platform_test_module.dll";
 
-std::u16string ExecutableDirectory() {
+// The folder of this test program, with its final separator.
+std::u16string TestProgramDirectory() {
     std::u16string path;
     SystemPlatform().ExecutablePath(path);
     return path.substr(0, path.find_last_of(u"\\/") + 1);
@@ -25,7 +26,7 @@ TEST(ModulesTest, LoadsByAbsolutePathFindsSymbolsAndIsFoundLoadedAfterwards) {
     Platform& platform = SystemPlatform();
     EXPECT_EQ(platform.FindLoadedModule(moduleName), nullptr);
 
-    const ModuleHandle module = platform.LoadModule(ExecutableDirectory() + moduleName);
+    const ModuleHandle module = platform.LoadModule(TestProgramDirectory() + moduleName);
     ASSERT_NE(module, nullptr);
     void* symbol = platform.FindSymbol(module, "PlatformTestModuleAnswer");
     ASSERT_NE(symbol, nullptr);
@@ -40,7 +41,7 @@ TEST(ModulesTest, LoadsByAbsolutePathFindsSymbolsAndIsFoundLoadedAfterwards) {
 TEST(ModulesTest, NeverLoadsThroughTheCurrentDirectory) {
     testing::ScopedTemporaryDirectory directory;
     const std::filesystem::path original =
-        std::filesystem::path(ExecutableDirectory()) / moduleName;
+        std::filesystem::path(TestProgramDirectory()) / moduleName;
     std::filesystem::copy_file(original, directory.Path() / "current_directory_module.dll");
     std::filesystem::create_directory(directory.Path() / "sub");
     std::filesystem::copy_file(original, directory.Path() / "sub" / "nested_module.dll");
@@ -59,7 +60,7 @@ TEST(ModulesTest, MissingLibrariesAreNotLoaded) {
     Platform& platform = SystemPlatform();
     EXPECT_EQ(platform.FindLoadedModule(u"no_such_module.dll"), nullptr);
     EXPECT_EQ(platform.LoadModule(u"no_such_module.dll"), nullptr);
-    EXPECT_EQ(platform.LoadModule(ExecutableDirectory() + u"no_such_module.dll"), nullptr);
+    EXPECT_EQ(platform.LoadModule(TestProgramDirectory() + u"no_such_module.dll"), nullptr);
     EXPECT_EQ(platform.LoadModule(u""), nullptr);
 }
 

@@ -1,6 +1,7 @@
 // The process facts the system backend tells.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -26,11 +27,11 @@ TEST(ProcessTest, ExecutablePathNamesThisTestProgram) {
 }
 
 TEST(ProcessTest, RoamingAppDataFolderHasNoFinalSeparator) {
-    std::u16string folder;
-    ASSERT_TRUE(SystemPlatform().RoamingAppDataFolder(folder));
-    ASSERT_FALSE(folder.empty());
-    EXPECT_NE(folder.back(), u'\\');
-    EXPECT_NE(folder.back(), u'/');
+    const std::optional<std::u16string> folder = SystemPlatform().RoamingAppDataFolder();
+    ASSERT_TRUE(folder.has_value());
+    ASSERT_FALSE(folder->empty());
+    EXPECT_NE(folder->back(), u'\\');
+    EXPECT_NE(folder->back(), u'/');
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The registry operations of the system backend, on one .reg fixture that both builds import.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -60,8 +61,8 @@ TEST_F(RegistryTest, ValuesReadBackWithTheirTypesAndBytes) {
                      20)},
     };
     ScopedRegistryKey key;
-    ASSERT_TRUE(platform.OpenRegistryKey(RegistryRoot::currentUser, fixtureKey,
-                                         registry_access::read, key.Receive()));
+    ASSERT_TRUE(key.Hold(
+        platform.OpenRegistryKey(RegistryRoot::currentUser, fixtureKey, registry_access::read)));
     for (const ValueCase& valueCase : cases) {
         SCOPED_TRACE(valueCase.label);
         RegistryValue value;
@@ -75,8 +76,8 @@ TEST_F(RegistryTest, ValuesReadBackWithTheirTypesAndBytes) {
 
 TEST_F(RegistryTest, DataLargerThanTheCapacityTellTypeAndSizeOnly) {
     ScopedRegistryKey key;
-    ASSERT_TRUE(platform.OpenRegistryKey(RegistryRoot::currentUser, fixtureKey,
-                                         registry_access::read, key.Receive()));
+    ASSERT_TRUE(key.Hold(
+        platform.OpenRegistryKey(RegistryRoot::currentUser, fixtureKey, registry_access::read)));
     RegistryValue value;
     EXPECT_EQ(platform.QueryRegistryValue(key.Get(), u"Long", 19, value),
               RegistryQueryStatus::moreData);
@@ -90,8 +91,8 @@ TEST_F(RegistryTest, DataLargerThanTheCapacityTellTypeAndSizeOnly) {
 
 TEST_F(RegistryTest, MissingAndDeletedValuesAreNotFound) {
     ScopedRegistryKey key;
-    ASSERT_TRUE(platform.OpenRegistryKey(RegistryRoot::currentUser, fixtureKey,
-                                         registry_access::read, key.Receive()));
+    ASSERT_TRUE(key.Hold(
+        platform.OpenRegistryKey(RegistryRoot::currentUser, fixtureKey, registry_access::read)));
     for (const std::u16string name : {u"NoSuchValue", u"Removed"}) {
         // A value that held an earlier answer keeps nothing of it.
         RegistryValue value;
@@ -125,11 +126,11 @@ TEST_F(RegistryTest, KeysOpenWithoutRegardToCaseAndOnlyWhenPresent) {
          {registry_access::read, registry_access::read | registry_access::wow64View32}) {
         for (const KeyCase& keyCase : cases) {
             SCOPED_TRACE(std::string(keyCase.subKey.begin(), keyCase.subKey.end()));
-            RegistryKey key = 0;
-            EXPECT_EQ(platform.OpenRegistryKey(keyCase.root, keyCase.subKey, access, key),
-                      keyCase.present);
-            if (key != 0) {
-                platform.CloseRegistryKey(key);
+            const std::optional<RegistryKey> key =
+                platform.OpenRegistryKey(keyCase.root, keyCase.subKey, access);
+            EXPECT_EQ(key.has_value(), keyCase.present);
+            if (key.has_value()) {
+                platform.CloseRegistryKey(*key);
             }
         }
     }
@@ -137,21 +138,22 @@ TEST_F(RegistryTest, KeysOpenWithoutRegardToCaseAndOnlyWhenPresent) {
 
 TEST_F(RegistryTest, CreatedKeyOpensLaterAndKeepsTheRest) {
     const std::u16string created = u"Software\\lumenpyx-tests\\Created\\Deep";
-    RegistryKey key = 0;
-    ASSERT_TRUE(platform.CreateRegistryKey(RegistryRoot::currentUser, created,
-                                           registry_access::read | registry_access::write, key));
-    platform.CloseRegistryKey(key);
+    const std::optional<RegistryKey> key = platform.CreateRegistryKey(
+        RegistryRoot::currentUser, created, registry_access::read | registry_access::write);
+    ASSERT_TRUE(key.has_value());
+    platform.CloseRegistryKey(*key);
 
     for (const std::u16string& subKey :
          {created, std::u16string(u"Software\\lumenpyx-tests\\Created")}) {
-        RegistryKey reopened = 0;
-        EXPECT_TRUE(platform.OpenRegistryKey(RegistryRoot::currentUser, subKey,
-                                             registry_access::read, reopened));
-        platform.CloseRegistryKey(reopened);
+        const std::optional<RegistryKey> reopened =
+            platform.OpenRegistryKey(RegistryRoot::currentUser, subKey, registry_access::read);
+        EXPECT_TRUE(reopened.has_value());
+        platform.CloseRegistryKey(reopened.value_or(0));
     }
-    RegistryKey fixtureHandle = 0;
-    ASSERT_TRUE(platform.OpenRegistryKey(RegistryRoot::currentUser, fixtureKey,
-                                         registry_access::read, fixtureHandle));
+    const std::optional<RegistryKey> opened =
+        platform.OpenRegistryKey(RegistryRoot::currentUser, fixtureKey, registry_access::read);
+    ASSERT_TRUE(opened.has_value());
+    const RegistryKey fixtureHandle = *opened;
     RegistryValue value;
     EXPECT_EQ(platform.QueryRegistryValue(fixtureHandle, u"Number", 4, value),
               RegistryQueryStatus::ok);
@@ -160,10 +162,11 @@ TEST_F(RegistryTest, CreatedKeyOpensLaterAndKeepsTheRest) {
 }
 
 TEST_F(RegistryTest, CreatingAnExistingKeyOpensIt) {
-    RegistryKey key = 0;
-    ASSERT_TRUE(platform.CreateRegistryKey(RegistryRoot::localMachine,
-                                           u"Software\\lumenpyx-tests\\Machine",
-                                           registry_access::read | registry_access::write, key));
+    const std::optional<RegistryKey> created =
+        platform.CreateRegistryKey(RegistryRoot::localMachine, u"Software\\lumenpyx-tests\\Machine",
+                                   registry_access::read | registry_access::write);
+    ASSERT_TRUE(created.has_value());
+    const RegistryKey key = *created;
     RegistryValue value;
     EXPECT_EQ(platform.QueryRegistryValue(key, u"Switch", 4, value), RegistryQueryStatus::ok);
     EXPECT_EQ(value.type, registry_type::dword);

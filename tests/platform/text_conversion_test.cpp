@@ -1,7 +1,10 @@
-// The portable converters that the POSIX backend and the test doubles share.
+// The portable converters that the POSIX backend, the test doubles and the readers of text share.
 #include "platform/text_conversion.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
 
 namespace lumenpyx::platform {
 namespace {
@@ -50,6 +53,46 @@ TEST(TextConversionTest, DecodeWindows1252) {
     for (const DecodeCase& decodeCase : cases) {
         SCOPED_TRACE(decodeCase.label);
         EXPECT_EQ(DecodeWindows1252(decodeCase.bytes), decodeCase.text);
+    }
+}
+
+TEST(TextConversionTest, DecodeUtf16LittleEndian) {
+    struct Utf16Case {
+        const char* label;
+        std::string bytes;
+        std::u16string whole;
+        std::u16string string;  // as a string in a zeroed buffer
+    };
+    const Utf16Case cases[] = {
+        {"empty", "", u"", u""},
+        {"low byte first", std::string("A\0\xAC\x20", 4), u"A\u20AC", u"A\u20AC"},
+        {"zero unit", std::string("a\0\0\0b\0", 6), std::u16string(u"a\0b", 3), u"a"},
+        {"zero low byte only", std::string("\0\x01", 2), u"\u0100", u"\u0100"},
+        {"odd last byte", std::string("a\0b", 3), u"a", u"ab"},
+        {"odd zero last byte", std::string("a\0\0", 3), u"a", u"a"},
+    };
+    for (const Utf16Case& utf16Case : cases) {
+        SCOPED_TRACE(utf16Case.label);
+        EXPECT_EQ(DecodeUtf16LittleEndian(utf16Case.bytes), utf16Case.whole);
+        EXPECT_EQ(DecodeUtf16LittleEndianString(utf16Case.bytes), utf16Case.string);
+    }
+}
+
+TEST(TextConversionTest, FoldAsciiCaseLowersOnlyAToZ) {
+    EXPECT_EQ(FoldAsciiCase(u"@AZ[`az{\u00C4\u0130"), u"@az[`az{\u00C4\u0130");
+    EXPECT_EQ(FoldAsciiCase(u'Q'), u'q');
+    EXPECT_EQ(FoldAsciiCase(u'\u00C9'), u'\u00C9');
+}
+
+TEST(TextConversionTest, HexDigitValue) {
+    const std::pair<char16_t, int> cases[] = {
+        {u'0', 0},  {u'9', 9},  {u'a', 10}, {u'f', 15},      {u'A', 10},
+        {u'F', 15}, {u'/', -1}, {u':', -1}, {u'@', -1},      {u'G', -1},
+        {u'`', -1}, {u'g', -1}, {u' ', -1}, {u'\uFF10', -1}, {u'\0', -1},
+    };
+    for (const auto& [unit, value] : cases) {
+        SCOPED_TRACE(static_cast<int>(unit));
+        EXPECT_EQ(HexDigitValue(unit), value);
     }
 }
 

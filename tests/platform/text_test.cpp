@@ -1,6 +1,7 @@
 // Text conversions of the system backend; the same answers on both builds.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -26,16 +27,18 @@ TEST(TextTest, Utf8ToUtf16) {
     };
     for (const DecodeCase& decodeCase : cases) {
         SCOPED_TRACE(decodeCase.label);
-        std::u16string text;
-        ASSERT_TRUE(SystemPlatform().MultiByteToUtf16(CodePage::utf8, decodeCase.bytes, text));
-        EXPECT_EQ(text, decodeCase.text);
+        const std::optional<std::u16string> text =
+            SystemPlatform().MultiByteToUtf16(CodePage::utf8, decodeCase.bytes);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_EQ(*text, decodeCase.text);
     }
 }
 
 TEST(TextTest, AnsiIsWindows1252) {
-    std::u16string text;
-    ASSERT_TRUE(SystemPlatform().MultiByteToUtf16(CodePage::ansi, "a\x80\x92\xE9\xFF", text));
-    EXPECT_EQ(text, u"a\u20AC\u2019\u00E9\u00FF");
+    const std::optional<std::u16string> text =
+        SystemPlatform().MultiByteToUtf16(CodePage::ansi, "a\x80\x92\xE9\xFF");
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, u"a\u20AC\u2019\u00E9\u00FF");
 }
 
 TEST(TextTest, Utf16ToUtf8) {
@@ -54,9 +57,9 @@ TEST(TextTest, Utf16ToUtf8) {
     };
     for (const EncodeCase& encodeCase : cases) {
         SCOPED_TRACE(encodeCase.label);
-        std::string bytes;
-        ASSERT_TRUE(SystemPlatform().Utf16ToUtf8(encodeCase.text, bytes));
-        EXPECT_EQ(bytes, encodeCase.bytes);
+        const std::optional<std::string> bytes = SystemPlatform().Utf16ToUtf8(encodeCase.text);
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_EQ(*bytes, encodeCase.bytes);
     }
 }
 

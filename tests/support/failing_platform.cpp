@@ -113,21 +113,29 @@ std::uint32_t FailingPlatform::ExecutablePath(std::u16string& path) {
     return PlatformWrapper::ExecutablePath(path);
 }
 
-bool FailingPlatform::RoamingAppDataFolder(std::u16string& folder) {
-    return !NextCallFails(Operation::roamingAppDataFolder) &&
-           PlatformWrapper::RoamingAppDataFolder(folder);
+std::optional<std::u16string> FailingPlatform::RoamingAppDataFolder() {
+    if (NextCallFails(Operation::roamingAppDataFolder)) {
+        return std::nullopt;
+    }
+    return PlatformWrapper::RoamingAppDataFolder();
 }
 
-bool FailingPlatform::OpenRegistryKey(RegistryRoot root, const std::u16string& subKey,
-                                      std::uint32_t access, RegistryKey& key) {
-    return !NextCallFails(Operation::openRegistryKey) &&
-           PlatformWrapper::OpenRegistryKey(root, subKey, access, key);
+std::optional<RegistryKey> FailingPlatform::OpenRegistryKey(RegistryRoot root,
+                                                            const std::u16string& subKey,
+                                                            std::uint32_t access) {
+    if (NextCallFails(Operation::openRegistryKey)) {
+        return std::nullopt;
+    }
+    return PlatformWrapper::OpenRegistryKey(root, subKey, access);
 }
 
-bool FailingPlatform::CreateRegistryKey(RegistryRoot root, const std::u16string& subKey,
-                                        std::uint32_t access, RegistryKey& key) {
-    return !NextCallFails(Operation::createRegistryKey) &&
-           PlatformWrapper::CreateRegistryKey(root, subKey, access, key);
+std::optional<RegistryKey> FailingPlatform::CreateRegistryKey(RegistryRoot root,
+                                                              const std::u16string& subKey,
+                                                              std::uint32_t access) {
+    if (NextCallFails(Operation::createRegistryKey)) {
+        return std::nullopt;
+    }
+    return PlatformWrapper::CreateRegistryKey(root, subKey, access);
 }
 
 RegistryQueryStatus FailingPlatform::QueryRegistryValue(RegistryKey key, const std::u16string& name,
@@ -187,14 +195,19 @@ std::uint32_t FailingPlatform::CurrentThreadId() {
     return PlatformWrapper::CurrentThreadId();
 }
 
-bool FailingPlatform::MultiByteToUtf16(CodePage codePage, std::string_view bytes,
-                                       std::u16string& text) {
-    return !NextCallFails(Operation::multiByteToUtf16) &&
-           PlatformWrapper::MultiByteToUtf16(codePage, bytes, text);
+std::optional<std::u16string> FailingPlatform::MultiByteToUtf16(CodePage codePage,
+                                                                std::string_view bytes) {
+    if (NextCallFails(Operation::multiByteToUtf16)) {
+        return std::nullopt;
+    }
+    return PlatformWrapper::MultiByteToUtf16(codePage, bytes);
 }
 
-bool FailingPlatform::Utf16ToUtf8(std::u16string_view text, std::string& bytes) {
-    return !NextCallFails(Operation::utf16ToUtf8) && PlatformWrapper::Utf16ToUtf8(text, bytes);
+std::optional<std::string> FailingPlatform::Utf16ToUtf8(std::u16string_view text) {
+    if (NextCallFails(Operation::utf16ToUtf8)) {
+        return std::nullopt;
+    }
+    return PlatformWrapper::Utf16ToUtf8(text);
 }
 
 }  // namespace lumenpyx::testing

@@ -2,8 +2,8 @@
 // the calls of every operation; for crash, disk-full and refused-resource tests.
 //
 // A failed call does not reach the target and answers the operation's failure value:
-// ReadWholeFile the status set with SetReadFailure (cannotOpen unless set), ReplaceFile,
-// CreateDirectory, registry open and create, RoamingAppDataFolder and the conversions false,
+// ReadWholeFile the status set with SetReadFailure (cannotOpen unless set), ReplaceFile and
+// CreateDirectory false, registry open and create, RoamingAppDataFolder, the conversions,
 // QueryAttributes and FindFile empty, OpenAppendFile and the module operations null,
 // ExecutablePath 0, QueryRegistryValue failed, LocalTimeToSeconds -1. Writes and flushes of
 // an append file opened through this wrapper count as appendWrite and appendFlush and fail by
@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 
 #include "platform/platform_wrapper.h"
 
@@ -72,11 +73,13 @@ class FailingPlatform : public platform::PlatformWrapper {
     std::unique_ptr<platform::AppendFile> OpenAppendFile(const std::u16string& path,
                                                          bool truncate) override;
     std::uint32_t ExecutablePath(std::u16string& path) override;
-    bool RoamingAppDataFolder(std::u16string& folder) override;
-    bool OpenRegistryKey(platform::RegistryRoot root, const std::u16string& subKey,
-                         std::uint32_t access, platform::RegistryKey& key) override;
-    bool CreateRegistryKey(platform::RegistryRoot root, const std::u16string& subKey,
-                           std::uint32_t access, platform::RegistryKey& key) override;
+    std::optional<std::u16string> RoamingAppDataFolder() override;
+    std::optional<platform::RegistryKey> OpenRegistryKey(platform::RegistryRoot root,
+                                                         const std::u16string& subKey,
+                                                         std::uint32_t access) override;
+    std::optional<platform::RegistryKey> CreateRegistryKey(platform::RegistryRoot root,
+                                                           const std::u16string& subKey,
+                                                           std::uint32_t access) override;
     platform::RegistryQueryStatus QueryRegistryValue(platform::RegistryKey key,
                                                      const std::u16string& name,
                                                      std::uint32_t capacityBytes,
@@ -89,9 +92,9 @@ class FailingPlatform : public platform::PlatformWrapper {
     std::int64_t UtcSeconds() override;
     std::int64_t LocalTimeToSeconds(const platform::BrokenDownTime& time) override;
     std::uint32_t CurrentThreadId() override;
-    bool MultiByteToUtf16(platform::CodePage codePage, std::string_view bytes,
-                          std::u16string& text) override;
-    bool Utf16ToUtf8(std::u16string_view text, std::string& bytes) override;
+    std::optional<std::u16string> MultiByteToUtf16(platform::CodePage codePage,
+                                                   std::string_view bytes) override;
+    std::optional<std::string> Utf16ToUtf8(std::u16string_view text) override;
 
   private:
     class FailingAppendFile;

@@ -18,18 +18,10 @@ namespace {
 constexpr std::int64_t secondsPerDay = 86400;
 // The largest answer of the Windows runtime's conversion (3001-01-01 07:59:59 UTC).
 constexpr std::int64_t latestConvertibleSeconds = 32535244799;
-constexpr std::uint32_t executablePathCapacity = 260;
-
-char16_t FoldCase(char16_t unit) {
-    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
-}
+constexpr std::uint32_t executablePathCapacity = platform::maxPathUnits;
 
 std::u16string FoldName(const std::u16string& name) {
-    std::u16string folded = name;
-    for (char16_t& unit : folded) {
-        unit = FoldCase(unit);
-    }
-    return folded;
+    return platform::FoldAsciiCase(name);
 }
 
 // The lookup key of a path: case folded, one kind of separator, no final separator.
@@ -495,40 +487,38 @@ std::uint32_t MemoryPlatform::ExecutablePath(std::u16string& path) {
                : static_cast<std::uint32_t>(executablePath.size());
 }
 
-bool MemoryPlatform::RoamingAppDataFolder(std::u16string& folder) {
+std::optional<std::u16string> MemoryPlatform::RoamingAppDataFolder() {
     std::lock_guard<std::mutex> guard(mutex);
-    if (!roamingAppDataFolder) {
-        return false;
-    }
-    folder = *roamingAppDataFolder;
-    return true;
+    return roamingAppDataFolder;
 }
 
-bool MemoryPlatform::OpenKeyLocked(const RegistryRequest& request, platform::RegistryKey& key) {
+std::optional<platform::RegistryKey> MemoryPlatform::OpenKeyLocked(const RegistryRequest& request) {
     registryRequests.push_back(request);
     const std::u16string keyName = RegistryKeyName(request.root, request.subKey);
     const auto refused = refusedAccess.find(keyName);
     if (refused != refusedAccess.end() && (refused->second & request.access & 0xFFFF) != 0) {
-        return false;
+        return std::nullopt;
     }
     if (!CreateKeyLocked(keyName, request.create && refusedCreates.count(keyName) == 0)) {
-        return false;
+        return std::nullopt;
     }
-    key = nextKeyHandle++;
+    const platform::RegistryKey key = nextKeyHandle++;
     openKeys[key] = keyName;
-    return true;
+    return key;
 }
 
-bool MemoryPlatform::OpenRegistryKey(RegistryRoot root, const std::u16string& subKey,
-                                     std::uint32_t access, platform::RegistryKey& key) {
+std::optional<platform::RegistryKey> MemoryPlatform::OpenRegistryKey(RegistryRoot root,
+                                                                     const std::u16string& subKey,
+                                                                     std::uint32_t access) {
     std::lock_guard<std::mutex> guard(mutex);
-    return OpenKeyLocked(RegistryRequest{false, root, subKey, access}, key);
+    return OpenKeyLocked(RegistryRequest{false, root, subKey, access});
 }
 
-bool MemoryPlatform::CreateRegistryKey(RegistryRoot root, const std::u16string& subKey,
-                                       std::uint32_t access, platform::RegistryKey& key) {
+std::optional<platform::RegistryKey> MemoryPlatform::CreateRegistryKey(RegistryRoot root,
+                                                                       const std::u16string& subKey,
+                                                                       std::uint32_t access) {
     std::lock_guard<std::mutex> guard(mutex);
-    return OpenKeyLocked(RegistryRequest{true, root, subKey, access}, key);
+    return OpenKeyLocked(RegistryRequest{true, root, subKey, access});
 }
 
 RegistryQueryStatus MemoryPlatform::QueryRegistryValue(platform::RegistryKey key,
@@ -640,30 +630,27 @@ std::uint32_t MemoryPlatform::CurrentThreadId() {
     return inserted.first->second;
 }
 
-bool MemoryPlatform::MultiByteToUtf16(platform::CodePage codePage, std::string_view bytes,
-                                      std::u16string& text) {
+std::optional<std::u16string> MemoryPlatform::MultiByteToUtf16(platform::CodePage codePage,
+                                                               std::string_view bytes) {
     std::lock_guard<std::mutex> guard(mutex);
     if (textConversionRefused) {
-        return false;
+        return std::nullopt;
     }
     switch (codePage) {
         case platform::CodePage::utf8:
-            text = platform::DecodeUtf8(bytes);
-            return true;
+            return platform::DecodeUtf8(bytes);
         case platform::CodePage::ansi:
-            text = platform::DecodeWindows1252(bytes);
-            return true;
+            return platform::DecodeWindows1252(bytes);
     }
-    return false;
+    return std::nullopt;
 }
 
-bool MemoryPlatform::Utf16ToUtf8(std::u16string_view text, std::string& bytes) {
+std::optional<std::string> MemoryPlatform::Utf16ToUtf8(std::u16string_view text) {
     std::lock_guard<std::mutex> guard(mutex);
     if (textConversionRefused) {
-        return false;
+        return std::nullopt;
     }
-    bytes = platform::EncodeUtf8(text);
-    return true;
+    return platform::EncodeUtf8(text);
 }
 
 }  // namespace lumenpyx::testing

@@ -122,11 +122,13 @@ class MemoryPlatform : public platform::Platform {
     std::unique_ptr<platform::AppendFile> OpenAppendFile(const std::u16string& path,
                                                          bool truncate) override;
     std::uint32_t ExecutablePath(std::u16string& path) override;
-    bool RoamingAppDataFolder(std::u16string& folder) override;
-    bool OpenRegistryKey(platform::RegistryRoot root, const std::u16string& subKey,
-                         std::uint32_t access, platform::RegistryKey& key) override;
-    bool CreateRegistryKey(platform::RegistryRoot root, const std::u16string& subKey,
-                           std::uint32_t access, platform::RegistryKey& key) override;
+    std::optional<std::u16string> RoamingAppDataFolder() override;
+    std::optional<platform::RegistryKey> OpenRegistryKey(platform::RegistryRoot root,
+                                                         const std::u16string& subKey,
+                                                         std::uint32_t access) override;
+    std::optional<platform::RegistryKey> CreateRegistryKey(platform::RegistryRoot root,
+                                                           const std::u16string& subKey,
+                                                           std::uint32_t access) override;
     platform::RegistryQueryStatus QueryRegistryValue(platform::RegistryKey key,
                                                      const std::u16string& name,
                                                      std::uint32_t capacityBytes,
@@ -139,9 +141,9 @@ class MemoryPlatform : public platform::Platform {
     std::int64_t UtcSeconds() override;
     std::int64_t LocalTimeToSeconds(const platform::BrokenDownTime& time) override;
     std::uint32_t CurrentThreadId() override;
-    bool MultiByteToUtf16(platform::CodePage codePage, std::string_view bytes,
-                          std::u16string& text) override;
-    bool Utf16ToUtf8(std::u16string_view text, std::string& bytes) override;
+    std::optional<std::u16string> MultiByteToUtf16(platform::CodePage codePage,
+                                                   std::string_view bytes) override;
+    std::optional<std::string> Utf16ToUtf8(std::u16string_view text) override;
 
   private:
     class MemoryAppendFile;
@@ -174,7 +176,7 @@ class MemoryPlatform : public platform::Platform {
     static std::u16string RegistryKeyName(platform::RegistryRoot root,
                                           const std::u16string& subKey);
     bool CreateKeyLocked(const std::u16string& keyName, bool mayCreate);
-    bool OpenKeyLocked(const RegistryRequest& request, platform::RegistryKey& key);
+    std::optional<platform::RegistryKey> OpenKeyLocked(const RegistryRequest& request);
     void AppendBytes(const std::u16string& key, std::string_view bytes);
 
     mutable std::mutex mutex;

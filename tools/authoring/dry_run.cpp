@@ -20,9 +20,9 @@ std::unique_ptr<AppendFile> DryRunPlatform::OpenAppendFile(const std::u16string&
 
 // A key the component would create when missing holds no values, so refusing to create it
 // leads its lookups to the same answer as creating it would.
-bool DryRunPlatform::CreateRegistryKey(RegistryRoot, const std::u16string&, std::uint32_t,
-                                       RegistryKey&) {
-    return false;
+std::optional<RegistryKey> DryRunPlatform::CreateRegistryKey(RegistryRoot, const std::u16string&,
+                                                             std::uint32_t) {
+    return std::nullopt;
 }
 
 // No library is loaded: the reporter is never to be reached from a dry run.

@@ -24,8 +24,9 @@ class DryRunPlatform : public platform::PlatformWrapper {
     bool CreateDirectory(const std::u16string& path) override;
     std::unique_ptr<platform::AppendFile> OpenAppendFile(const std::u16string& path,
                                                          bool truncate) override;
-    bool CreateRegistryKey(platform::RegistryRoot root, const std::u16string& subKey,
-                           std::uint32_t access, platform::RegistryKey& key) override;
+    std::optional<platform::RegistryKey> CreateRegistryKey(platform::RegistryRoot root,
+                                                           const std::u16string& subKey,
+                                                           std::uint32_t access) override;
     platform::ModuleHandle LoadModule(const std::u16string& path) override;
     std::int64_t UtcSeconds() override;
 

@@ -1,25 +1,13 @@
 #include "text_scanner.h"
 
 #include "json/parser.h"
+#include "platform/text_conversion.h"
 
 namespace lumenpyx::authoring {
 namespace {
 
 bool IsBlank(char16_t unit) {
     return unit == u'\t' || unit == u'\n' || unit == u'\r' || unit == u' ';
-}
-
-int HexDigit(char16_t unit) {
-    if (unit >= u'0' && unit <= u'9') {
-        return unit - u'0';
-    }
-    if (unit >= u'a' && unit <= u'f') {
-        return unit - u'a' + 10;
-    }
-    if (unit >= u'A' && unit <= u'F') {
-        return unit - u'A' + 10;
-    }
-    return -1;
 }
 
 class Scanner {
@@ -158,7 +146,7 @@ class Scanner {
             return 0;
         }
         for (std::size_t index = pos + 2; index < pos + 6; ++index) {
-            if (HexDigit(text[index]) < 0) {
+            if (lumenpyx::platform::HexDigitValue(text[index]) < 0) {
                 return 0;
             }
         }
@@ -180,7 +168,8 @@ class Scanner {
             case u'u': {
                 unsigned unit = 0;
                 for (std::size_t index = pos + 2; index < pos + 6; ++index) {
-                    unit = unit * 16 + static_cast<unsigned>(HexDigit(text[index]));
+                    unit = unit * 16 +
+                           static_cast<unsigned>(lumenpyx::platform::HexDigitValue(text[index]));
                 }
                 return static_cast<char16_t>(unit);
             }

@@ -8,11 +8,10 @@
 namespace lumenpyx::authoring {
 
 std::string Utf8(std::u16string_view text) {
-    std::string bytes;
-    if (!text.empty()) {
-        platform::CurrentPlatform().Utf16ToUtf8(text, bytes);
+    if (text.empty()) {
+        return std::string();
     }
-    return bytes;
+    return platform::CurrentPlatform().Utf16ToUtf8(text).value_or(std::string());
 }
 
 std::string PathText(std::u16string_view path) {

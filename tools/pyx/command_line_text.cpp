@@ -8,19 +8,17 @@ using lumenpyx::platform::CodePage;
 using lumenpyx::platform::CurrentPlatform;
 
 std::u16string TextOfArgument(std::string_view utf8) {
-    std::u16string text;
-    if (!utf8.empty()) {
-        CurrentPlatform().MultiByteToUtf16(CodePage::utf8, utf8, text);
+    if (utf8.empty()) {
+        return std::u16string();
     }
-    return text;
+    return CurrentPlatform().MultiByteToUtf16(CodePage::utf8, utf8).value_or(std::u16string());
 }
 
 std::string Utf8Of(std::u16string_view text) {
-    std::string bytes;
-    if (!text.empty()) {
-        CurrentPlatform().Utf16ToUtf8(text, bytes);
+    if (text.empty()) {
+        return std::string();
     }
-    return bytes;
+    return CurrentPlatform().Utf16ToUtf8(text).value_or(std::string());
 }
 
 }  // namespace pyx

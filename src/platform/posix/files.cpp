@@ -1,4 +1,4 @@
-#include "platform/posix/files.h"
+#include "platform/posix/posix_platform.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -91,8 +91,8 @@ class PosixAppendFile : public AppendFile {
 
 }  // namespace
 
-ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
-                             std::string& bytes) {
+ReadFileStatus PosixPlatform::ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
+                                            std::string& bytes) {
     return ReadWholeNativeFile(NativePath(path), sizeLimit, bytes);
 }
 
@@ -160,11 +160,11 @@ bool ReplaceNativeFile(const std::string& nativePath, std::string_view bytes) {
     return true;
 }
 
-bool ReplaceFile(const std::u16string& path, std::string_view bytes) {
+bool PosixPlatform::ReplaceFile(const std::u16string& path, std::string_view bytes) {
     return ReplaceNativeFile(NativePath(path), bytes);
 }
 
-std::optional<FileAttributes> QueryAttributes(const std::u16string& path) {
+std::optional<FileAttributes> PosixPlatform::QueryAttributes(const std::u16string& path) {
     struct stat status {};
     if (::stat(NativePath(path).c_str(), &status) != 0) {
         return std::nullopt;
@@ -176,7 +176,7 @@ std::optional<FileAttributes> QueryAttributes(const std::u16string& path) {
     return attributes;
 }
 
-std::optional<FoundFile> FindFile(const std::u16string& path) {
+std::optional<FoundFile> PosixPlatform::FindFile(const std::u16string& path) {
     struct stat status {};
     if (::stat(NativePath(path).c_str(), &status) != 0) {
         return std::nullopt;
@@ -199,11 +199,12 @@ std::optional<FoundFile> FindFile(const std::u16string& path) {
     return found;
 }
 
-bool CreateDirectory(const std::u16string& path) {
+bool PosixPlatform::CreateDirectory(const std::u16string& path) {
     return ::mkdir(NativePath(path).c_str(), 0777) == 0;
 }
 
-std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path, bool truncate) {
+std::unique_ptr<AppendFile> PosixPlatform::OpenAppendFile(const std::u16string& path,
+                                                          bool truncate) {
     const std::string nativePath = NativePath(path);
     if (IsReadOnlyFile(nativePath)) {
         return nullptr;

@@ -1,13 +1,12 @@
-#include "platform/posix/modules.h"
+#include "platform/posix/posix_platform.h"
 
 #include <dlfcn.h>
 
 #include "platform/posix/native_path.h"
-#include "platform/posix/process.h"
 
 namespace lumenpyx::platform::posix {
 
-ModuleHandle FindLoadedModule(const std::u16string& fileName) {
+ModuleHandle PosixPlatform::FindLoadedModule(const std::u16string& fileName) {
     const std::string native = NativePath(fileName);
     void* module = ::dlopen(native.c_str(), RTLD_NOLOAD | RTLD_NOW);
     if (module != nullptr) {
@@ -17,7 +16,7 @@ ModuleHandle FindLoadedModule(const std::u16string& fileName) {
     return module;
 }
 
-ModuleHandle LoadModule(const std::u16string& path) {
+ModuleHandle PosixPlatform::LoadModule(const std::u16string& path) {
     const std::string native = NativePath(path);
     if (native.empty()) {
         return nullptr;
@@ -41,7 +40,7 @@ ModuleHandle LoadModule(const std::u16string& path) {
     return ::dlopen(native.c_str(), RTLD_NOW);
 }
 
-void* FindSymbol(ModuleHandle module, const char* name) {
+void* PosixPlatform::FindSymbol(ModuleHandle module, const char* name) {
     if (module == nullptr || name == nullptr) {
         return nullptr;
     }

@@ -1,4 +1,4 @@
-#include "platform/posix/process.h"
+#include "platform/posix/posix_platform.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 namespace lumenpyx::platform::posix {
 namespace {
 
-constexpr std::uint32_t executablePathCapacity = 260;
+constexpr std::uint32_t executablePathCapacity = maxPathUnits;
 
 std::string WithoutFinalSeparators(std::string path) {
     while (path.size() > 1 && path.back() == '/') {
@@ -35,7 +35,7 @@ std::optional<std::string> NativeExecutablePath() {
     }
 }
 
-std::uint32_t ExecutablePath(std::u16string& path) {
+std::uint32_t PosixPlatform::ExecutablePath(std::u16string& path) {
     const std::optional<std::string> native = NativeExecutablePath();
     if (!native || native->empty()) {
         path.clear();
@@ -50,18 +50,16 @@ std::uint32_t ExecutablePath(std::u16string& path) {
     return static_cast<std::uint32_t>(text.size());
 }
 
-bool RoamingAppDataFolder(std::u16string& folder) {
+std::optional<std::u16string> PosixPlatform::RoamingAppDataFolder() {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     if (configHome != nullptr && configHome[0] == '/') {
-        folder = DecodeUtf8(WithoutFinalSeparators(configHome));
-        return true;
+        return DecodeUtf8(WithoutFinalSeparators(configHome));
     }
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] == '\0') {
-        return false;
+        return std::nullopt;
     }
-    folder = DecodeUtf8(WithoutFinalSeparators(home) + "/.config");
-    return true;
+    return DecodeUtf8(WithoutFinalSeparators(home) + "/.config");
 }
 
 }  // namespace lumenpyx::platform::posix

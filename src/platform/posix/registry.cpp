@@ -1,4 +1,4 @@
-#include "platform/posix/registry.h"
+#include "platform/posix/posix_platform.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,6 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/posix/files.h"
 #include "platform/registry_file_format.h"
 
 namespace lumenpyx::platform::posix {
@@ -121,33 +120,34 @@ bool AddSection(const std::u16string& sectionPath) {
 
 }  // namespace
 
-bool OpenRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uint32_t,
-                     RegistryKey& key) {
+std::optional<RegistryKey> PosixPlatform::OpenRegistryKey(RegistryRoot root,
+                                                          const std::u16string& subKey,
+                                                          std::uint32_t) {
     const std::u16string foldedPath = FoldRegistryKeyPath(SectionPath(root, subKey));
     OpenKeys& openKeys = TheOpenKeys();
     std::lock_guard<std::mutex> guard(openKeys.mutex);
     if (!KeyExists(LoadRegistryFile(), foldedPath)) {
-        return false;
+        return std::nullopt;
     }
-    key = AddHandle(openKeys, foldedPath);
-    return true;
+    return AddHandle(openKeys, foldedPath);
 }
 
-bool CreateRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uint32_t,
-                       RegistryKey& key) {
+std::optional<RegistryKey> PosixPlatform::CreateRegistryKey(RegistryRoot root,
+                                                            const std::u16string& subKey,
+                                                            std::uint32_t) {
     const std::u16string sectionPath = SectionPath(root, subKey);
     const std::u16string foldedPath = FoldRegistryKeyPath(sectionPath);
     OpenKeys& openKeys = TheOpenKeys();
     std::lock_guard<std::mutex> guard(openKeys.mutex);
     if (!KeyExists(LoadRegistryFile(), foldedPath) && !AddSection(sectionPath)) {
-        return false;
+        return std::nullopt;
     }
-    key = AddHandle(openKeys, foldedPath);
-    return true;
+    return AddHandle(openKeys, foldedPath);
 }
 
-RegistryQueryStatus QueryRegistryValue(RegistryKey key, const std::u16string& name,
-                                       std::uint32_t capacityBytes, RegistryValue& value) {
+RegistryQueryStatus PosixPlatform::QueryRegistryValue(RegistryKey key, const std::u16string& name,
+                                                      std::uint32_t capacityBytes,
+                                                      RegistryValue& value) {
     value = RegistryValue{};
     OpenKeys& openKeys = TheOpenKeys();
     std::lock_guard<std::mutex> guard(openKeys.mutex);
@@ -174,7 +174,7 @@ RegistryQueryStatus QueryRegistryValue(RegistryKey key, const std::u16string& na
     return RegistryQueryStatus::ok;
 }
 
-void CloseRegistryKey(RegistryKey key) {
+void PosixPlatform::CloseRegistryKey(RegistryKey key) {
     OpenKeys& openKeys = TheOpenKeys();
     std::lock_guard<std::mutex> guard(openKeys.mutex);
     openKeys.paths.erase(key);

@@ -1,4 +1,4 @@
-#include "platform/posix/text.h"
+#include "platform/posix/posix_platform.h"
 
 #include <iconv.h>
 
@@ -28,10 +28,10 @@ class ScopedConversion {
     iconv_t descriptor;
 };
 
-bool Windows1252ToUtf16(std::string_view bytes, std::u16string& text) {
+std::optional<std::u16string> Windows1252ToUtf16(std::string_view bytes) {
     ScopedConversion conversion;
     if (!conversion.Valid()) {
-        return false;
+        return std::nullopt;
     }
     std::string input(bytes);
     std::string output(input.size() * 2, '\0');
@@ -44,7 +44,7 @@ bool Windows1252ToUtf16(std::string_view bytes, std::u16string& text) {
             continue;
         }
         if (errno != EILSEQ && errno != EINVAL) {
-            return false;
+            return std::nullopt;
         }
         // glibc leaves the five unassigned bytes unmapped; Windows maps each to the control
         // character of the same value.
@@ -54,33 +54,24 @@ bool Windows1252ToUtf16(std::string_view bytes, std::u16string& text) {
         outLeft -= 2;
     }
     output.resize(output.size() - outLeft);
-    std::u16string converted;
-    converted.reserve(output.size() / 2);
-    for (std::size_t index = 0; index + 1 < output.size(); index += 2) {
-        converted.push_back(
-            static_cast<char16_t>(static_cast<unsigned char>(output[index]) |
-                                  (static_cast<unsigned char>(output[index + 1]) << 8)));
-    }
-    text = std::move(converted);
-    return true;
+    return DecodeUtf16LittleEndian(output);
 }
 
 }  // namespace
 
-bool MultiByteToUtf16(CodePage codePage, std::string_view bytes, std::u16string& text) {
+std::optional<std::u16string> PosixPlatform::MultiByteToUtf16(CodePage codePage,
+                                                              std::string_view bytes) {
     switch (codePage) {
         case CodePage::utf8:
-            text = DecodeUtf8(bytes);
-            return true;
+            return DecodeUtf8(bytes);
         case CodePage::ansi:
-            return Windows1252ToUtf16(bytes, text);
+            return Windows1252ToUtf16(bytes);
     }
-    return false;
+    return std::nullopt;
 }
 
-bool Utf16ToUtf8(std::u16string_view text, std::string& bytes) {
-    bytes = EncodeUtf8(text);
-    return true;
+std::optional<std::string> PosixPlatform::Utf16ToUtf8(std::u16string_view text) {
+    return EncodeUtf8(text);
 }
 
 }  // namespace lumenpyx::platform::posix

@@ -1,4 +1,4 @@
-#include "platform/posix/time.h"
+#include "platform/posix/posix_platform.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@ constexpr std::int64_t latestConvertibleSeconds = 32535244799;
 
 }  // namespace
 
-CalendarFields LocalTime() {
+CalendarFields PosixPlatform::LocalTime() {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     struct tm local {};
@@ -31,11 +31,11 @@ CalendarFields LocalTime() {
     return fields;
 }
 
-std::int64_t UtcSeconds() {
+std::int64_t PosixPlatform::UtcSeconds() {
     return static_cast<std::int64_t>(::time(nullptr));
 }
 
-std::int64_t LocalTimeToSeconds(const BrokenDownTime& time) {
+std::int64_t PosixPlatform::LocalTimeToSeconds(const BrokenDownTime& time) {
     struct tm fields {};
     fields.tm_sec = time.second;
     fields.tm_min = time.minute;
@@ -50,7 +50,7 @@ std::int64_t LocalTimeToSeconds(const BrokenDownTime& time) {
     return seconds < 0 || seconds > latestConvertibleSeconds ? -1 : seconds;
 }
 
-std::uint32_t CurrentThreadId() {
+std::uint32_t PosixPlatform::CurrentThreadId() {
     return static_cast<std::uint32_t>(::gettid());
 }
 

@@ -1,6 +1,4 @@
-#include "platform/win32/files.h"
-
-#include <windows.h>
+#include "platform/win32/win32_platform.h"
 
 #include <algorithm>
 #include <atomic>
@@ -111,8 +109,8 @@ bool IsReadOnlyFile(const std::u16string& path) {
 
 }  // namespace
 
-ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
-                             std::string& bytes) {
+ReadFileStatus Win32Platform::ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
+                                            std::string& bytes) {
     ScopedFileHandle file(CreateFileW(WideText(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsOpen()) {
@@ -141,7 +139,7 @@ ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit
     return ReadFileStatus::ok;
 }
 
-bool ReplaceFileContents(const std::u16string& path, std::string_view bytes) {
+bool Win32Platform::ReplaceFile(const std::u16string& path, std::string_view bytes) {
     if (IsReadOnlyFile(path)) {
         return false;
     }
@@ -161,7 +159,7 @@ bool ReplaceFileContents(const std::u16string& path, std::string_view bytes) {
     return false;
 }
 
-std::optional<FileAttributes> QueryAttributes(const std::u16string& path) {
+std::optional<FileAttributes> Win32Platform::QueryAttributes(const std::u16string& path) {
     const DWORD attributes = GetFileAttributesW(WideText(path));
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return std::nullopt;
@@ -172,7 +170,7 @@ std::optional<FileAttributes> QueryAttributes(const std::u16string& path) {
     return result;
 }
 
-std::optional<FoundFile> FindFile(const std::u16string& path) {
+std::optional<FoundFile> Win32Platform::FindFile(const std::u16string& path) {
     WIN32_FIND_DATAW data;
     HANDLE search = FindFirstFileW(WideText(path), &data);
     if (search == INVALID_HANDLE_VALUE) {
@@ -191,11 +189,12 @@ std::optional<FoundFile> FindFile(const std::u16string& path) {
     return found;
 }
 
-bool MakeDirectory(const std::u16string& path) {
+bool Win32Platform::CreateDirectory(const std::u16string& path) {
     return CreateDirectoryW(WideText(path), nullptr) != 0;
 }
 
-std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path, bool truncate) {
+std::unique_ptr<AppendFile> Win32Platform::OpenAppendFile(const std::u16string& path,
+                                                          bool truncate) {
     if (IsReadOnlyFile(path)) {
         return nullptr;
     }

@@ -1,8 +1,5 @@
-#include "platform/win32/modules.h"
+#include "platform/win32/win32_platform.h"
 
-#include <windows.h>
-
-#include "platform/win32/process.h"
 #include "platform/win32/wide_string.h"
 
 namespace lumenpyx::platform::win32 {
@@ -57,11 +54,11 @@ ModuleHandle LoadBelow(const std::u16string& directory, const std::u16string& pa
 
 }  // namespace
 
-ModuleHandle FindLoadedModule(const std::u16string& fileName) {
+ModuleHandle Win32Platform::FindLoadedModule(const std::u16string& fileName) {
     return GetModuleHandleW(WideText(fileName));
 }
 
-ModuleHandle LoadModule(const std::u16string& path) {
+ModuleHandle Win32Platform::LoadModule(const std::u16string& path) {
     if (path.empty()) {
         return nullptr;
     }
@@ -70,14 +67,14 @@ ModuleHandle LoadModule(const std::u16string& path) {
     }
     // Each candidate is made absolute here, so the system's own search, which may include the
     // current directory, never runs.
-    ModuleHandle module = LoadBelow(ExecutableDirectory(), path);
+    ModuleHandle module = LoadBelow(ApplicationDirectory(), path);
     if (module == nullptr) {
         module = LoadBelow(SystemDirectory(), path);
     }
     return module;
 }
 
-void* FindSymbol(ModuleHandle module, const char* name) {
+void* Win32Platform::FindSymbol(ModuleHandle module, const char* name) {
     if (module == nullptr || name == nullptr) {
         return nullptr;
     }

@@ -1,6 +1,4 @@
-#include "platform/win32/process.h"
-
-#include <windows.h>
+#include "platform/win32/win32_platform.h"
 
 #include <shlobj.h>
 
@@ -9,7 +7,7 @@
 namespace lumenpyx::platform::win32 {
 namespace {
 
-constexpr DWORD executablePathCapacity = 260;
+constexpr DWORD executablePathCapacity = maxPathUnits;
 
 // The NTFS limit of a path; a longer answer cannot come.
 constexpr DWORD longestPath = 32768;
@@ -20,7 +18,7 @@ bool IsSeparator(char16_t unit) {
 
 }  // namespace
 
-std::uint32_t ExecutablePath(std::u16string& path) {
+std::uint32_t Win32Platform::ExecutablePath(std::u16string& path) {
     wchar_t buffer[executablePathCapacity] = {};
     const DWORD length = GetModuleFileNameW(nullptr, buffer, executablePathCapacity);
     if (length == 0) {
@@ -37,20 +35,23 @@ std::uint32_t ExecutablePath(std::u16string& path) {
     return length;
 }
 
-bool RoamingAppDataFolder(std::u16string& folder) {
+std::optional<std::u16string> Win32Platform::RoamingAppDataFolder() {
     wchar_t buffer[MAX_PATH] = {};
     if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer) != S_OK ||
         buffer[0] == L'\0') {
-        return false;
+        return std::nullopt;
     }
-    folder = FromWide(buffer, wcsnlen(buffer, MAX_PATH));
+    std::u16string folder = FromWide(buffer, wcsnlen(buffer, MAX_PATH));
     while (!folder.empty() && IsSeparator(folder.back())) {
         folder.pop_back();
     }
-    return !folder.empty();
+    if (folder.empty()) {
+        return std::nullopt;
+    }
+    return folder;
 }
 
-std::u16string ExecutableDirectory() {
+std::u16string ApplicationDirectory() {
     std::u16string path;
     for (DWORD capacity = MAX_PATH; capacity <= longestPath; capacity *= 2) {
         path.assign(capacity, u'\0');

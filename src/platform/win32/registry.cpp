@@ -1,6 +1,4 @@
-#include "platform/win32/registry.h"
-
-#include <windows.h>
+#include "platform/win32/win32_platform.h"
 
 #include <utility>
 
@@ -29,31 +27,30 @@ RegistryKey FromHandle(HKEY key) {
 
 }  // namespace
 
-bool OpenRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uint32_t access,
-                     RegistryKey& key) {
+std::optional<RegistryKey> Win32Platform::OpenRegistryKey(RegistryRoot root,
+                                                          const std::u16string& subKey,
+                                                          std::uint32_t access) {
     HKEY opened = nullptr;
     if (RegOpenKeyExW(RootKey(root), WideText(subKey), 0, access, &opened) != ERROR_SUCCESS) {
-        key = 0;
-        return false;
+        return std::nullopt;
     }
-    key = FromHandle(opened);
-    return true;
+    return FromHandle(opened);
 }
 
-bool CreateRegistryKey(RegistryRoot root, const std::u16string& subKey, std::uint32_t access,
-                       RegistryKey& key) {
+std::optional<RegistryKey> Win32Platform::CreateRegistryKey(RegistryRoot root,
+                                                            const std::u16string& subKey,
+                                                            std::uint32_t access) {
     HKEY created = nullptr;
     if (RegCreateKeyExW(RootKey(root), WideText(subKey), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         access, nullptr, &created, nullptr) != ERROR_SUCCESS) {
-        key = 0;
-        return false;
+        return std::nullopt;
     }
-    key = FromHandle(created);
-    return true;
+    return FromHandle(created);
 }
 
-RegistryQueryStatus QueryRegistryValue(RegistryKey key, const std::u16string& name,
-                                       std::uint32_t capacityBytes, RegistryValue& value) {
+RegistryQueryStatus Win32Platform::QueryRegistryValue(RegistryKey key, const std::u16string& name,
+                                                      std::uint32_t capacityBytes,
+                                                      RegistryValue& value) {
     value = RegistryValue{};
     if (key == 0) {
         return RegistryQueryStatus::notFound;
@@ -83,7 +80,7 @@ RegistryQueryStatus QueryRegistryValue(RegistryKey key, const std::u16string& na
     }
 }
 
-void CloseRegistryKey(RegistryKey key) {
+void Win32Platform::CloseRegistryKey(RegistryKey key) {
     if (key != 0) {
         RegCloseKey(ToHandle(key));
     }

@@ -1,6 +1,4 @@
-#include "platform/win32/text.h"
-
-#include <windows.h>
+#include "platform/win32/win32_platform.h"
 
 #include <climits>
 
@@ -17,13 +15,14 @@ constexpr std::size_t utf8BytesPerUnit = 3;
 
 }  // namespace
 
-bool MultiByteToUtf16(CodePage codePage, std::string_view bytes, std::u16string& text) {
-    text.clear();
+std::optional<std::u16string> Win32Platform::MultiByteToUtf16(CodePage codePage,
+                                                              std::string_view bytes) {
+    std::u16string text;
     if (bytes.empty()) {
-        return true;
+        return text;
     }
     if (bytes.size() > INT_MAX) {
-        return false;
+        return std::nullopt;
     }
     const UINT page = static_cast<UINT>(codePage);
     const int byteCount = static_cast<int>(bytes.size());
@@ -40,20 +39,19 @@ bool MultiByteToUtf16(CodePage codePage, std::string_view bytes, std::u16string&
         }
     }
     if (units <= 0) {
-        text.clear();
-        return false;
+        return std::nullopt;
     }
     text.resize(static_cast<std::size_t>(units));
-    return true;
+    return text;
 }
 
-bool Utf16ToUtf8(std::u16string_view text, std::string& bytes) {
-    bytes.clear();
+std::optional<std::string> Win32Platform::Utf16ToUtf8(std::u16string_view text) {
+    std::string bytes;
     if (text.empty()) {
-        return true;
+        return bytes;
     }
     if (text.size() > INT_MAX / utf8BytesPerUnit) {
-        return false;
+        return std::nullopt;
     }
     const int unitCount = static_cast<int>(text.size());
     bytes.resize(text.size() * utf8BytesPerUnit);
@@ -69,11 +67,10 @@ bool Utf16ToUtf8(std::u16string_view text, std::string& bytes) {
         }
     }
     if (written <= 0) {
-        bytes.clear();
-        return false;
+        return std::nullopt;
     }
     bytes.resize(static_cast<std::size_t>(written));
-    return true;
+    return bytes;
 }
 
 }  // namespace lumenpyx::platform::win32

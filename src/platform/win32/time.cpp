@@ -1,6 +1,4 @@
-#include "platform/win32/time.h"
-
-#include <windows.h>
+#include "platform/win32/win32_platform.h"
 
 #include <ctime>
 
@@ -14,18 +12,18 @@ constexpr std::int64_t latestConvertibleMoment = 32535244799;
 
 }  // namespace
 
-CalendarFields LocalTime() {
+CalendarFields Win32Platform::LocalTime() {
     SYSTEMTIME now;
     GetLocalTime(&now);
     return CalendarFields{now.wYear, now.wMonth,  now.wDayOfWeek, now.wDay,
                           now.wHour, now.wMinute, now.wSecond,    now.wMilliseconds};
 }
 
-std::int64_t UtcSeconds() {
+std::int64_t Win32Platform::UtcSeconds() {
     return _time64(nullptr);
 }
 
-std::int64_t LocalTimeToSeconds(const BrokenDownTime& time) {
+std::int64_t Win32Platform::LocalTimeToSeconds(const BrokenDownTime& time) {
     std::tm fields{};
     fields.tm_sec = time.second;
     fields.tm_min = time.minute;
@@ -43,7 +41,7 @@ std::int64_t LocalTimeToSeconds(const BrokenDownTime& time) {
     return seconds;
 }
 
-std::uint32_t CurrentThreadId() {
+std::uint32_t Win32Platform::CurrentThreadId() {
     return GetCurrentThreadId();
 }
 

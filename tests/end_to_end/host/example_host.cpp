@@ -18,11 +18,12 @@ namespace {
 using lumenpyx::platform::CurrentPlatform;
 
 std::u16string Utf16(const char* utf8) {
-    std::u16string text;
-    if (*utf8 != '\0') {
-        CurrentPlatform().MultiByteToUtf16(lumenpyx::platform::CodePage::utf8, utf8, text);
+    if (*utf8 == '\0') {
+        return std::u16string();
     }
-    return text;
+    return CurrentPlatform()
+        .MultiByteToUtf16(lumenpyx::platform::CodePage::utf8, utf8)
+        .value_or(std::u16string());
 }
 
 // LumenpyxChar is wchar_t on Windows and char16_t on Linux: the same UTF-16 units.

@@ -18,11 +18,12 @@ namespace {
 using lumenpyx::platform::CurrentPlatform;
 
 std::u16string Utf16(const char* bytes) {
-    std::u16string text;
-    if (*bytes != '\0') {
-        CurrentPlatform().MultiByteToUtf16(lumenpyx::platform::CodePage::utf8, bytes, text);
+    if (*bytes == '\0') {
+        return std::u16string();
     }
-    return text;
+    return CurrentPlatform()
+        .MultiByteToUtf16(lumenpyx::platform::CodePage::utf8, bytes)
+        .value_or(std::u16string());
 }
 
 const LumenpyxChar* Text(const std::u16string& text) {

@@ -1,0 +1,73 @@
+// The POSIX backend: one class whose operations are defined in the unit of their concept
+// (files.cpp, process.cpp, registry.cpp, modules.cpp, time.cpp, text.cpp).
+//
+// Files: Windows share modes cannot be had here: a file another process holds open for writing
+// is still readable, so ReadWholeFile answers cannotOpen only for a missing or unreadable file.
+//
+// The registry: a .reg file at $LUMENPYX_REGISTRY, default ~/.config/lumenpyx/registry.reg,
+// read afresh on every operation so that edits by other processes show at once. Creating a key
+// adds its section to the file, which is replaced atomically. Access rights are accepted and
+// not checked: a file has no per-key security.
+//
+// Libraries: a relative path is tried under the executable's folder and, when it is a bare
+// name, through the loader's own search; the current directory is never tried on purpose.
+//
+// Time: the local zone is the C library's (TZ). Text: ANSI is Windows-1252 through iconv.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace lumenpyx::platform::posix {
+
+class PosixPlatform final : public Platform {
+  public:
+    ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
+                                 std::string& bytes) override;
+    bool ReplaceFile(const std::u16string& path, std::string_view bytes) override;
+    std::optional<FileAttributes> QueryAttributes(const std::u16string& path) override;
+    std::optional<FoundFile> FindFile(const std::u16string& path) override;
+    bool CreateDirectory(const std::u16string& path) override;
+    std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path, bool truncate) override;
+
+    std::uint32_t ExecutablePath(std::u16string& path) override;
+    std::optional<std::u16string> RoamingAppDataFolder() override;
+
+    std::optional<RegistryKey> OpenRegistryKey(RegistryRoot root, const std::u16string& subKey,
+                                               std::uint32_t access) override;
+    std::optional<RegistryKey> CreateRegistryKey(RegistryRoot root, const std::u16string& subKey,
+                                                 std::uint32_t access) override;
+    RegistryQueryStatus QueryRegistryValue(RegistryKey key, const std::u16string& name,
+                                           std::uint32_t capacityBytes,
+                                           RegistryValue& value) override;
+    void CloseRegistryKey(RegistryKey key) override;
+
+    ModuleHandle FindLoadedModule(const std::u16string& fileName) override;
+    ModuleHandle LoadModule(const std::u16string& path) override;
+    void* FindSymbol(ModuleHandle module, const char* name) override;
+
+    CalendarFields LocalTime() override;
+    std::int64_t UtcSeconds() override;
+    std::int64_t LocalTimeToSeconds(const BrokenDownTime& time) override;
+    std::uint32_t CurrentThreadId() override;
+
+    std::optional<std::u16string> MultiByteToUtf16(CodePage codePage,
+                                                   std::string_view bytes) override;
+    std::optional<std::string> Utf16ToUtf8(std::u16string_view text) override;
+};
+
+// What the backend's units share on paths already in the system's form.
+
+// ReadWholeFile and ReplaceFile on a native path; the registry file uses them.
+ReadFileStatus ReadWholeNativeFile(const std::string& nativePath, std::uint64_t sizeLimit,
+                                   std::string& bytes);
+bool ReplaceNativeFile(const std::string& nativePath, std::string_view bytes);
+// The executable's path as the system names it (/proc/self/exe); empty when unreadable.
+std::optional<std::string> NativeExecutablePath();
+
+}  // namespace lumenpyx::platform::posix
