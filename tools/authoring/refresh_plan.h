@@ -25,6 +25,10 @@ struct LayerPlan {
     // redrawn, with the split the draw gives them.
     std::vector<StrategyEntry> strategies;
     ExpectedSplit split;
+    // For a kept layer: how the configuration differs from what the record keeps under the same
+    // ver (strategies added or removed, a name or percentage changed, consistent changed); none of
+    // it reaches a machine that already has the layer until ver is raised.
+    std::vector<std::string> undeliveredEdits;
 };
 
 struct RefreshPlan {
