@@ -364,11 +364,62 @@ TEST_F(PyxCommandsTest, ShowAndSimulatePrintJson) {
               1000);
 }
 
+TEST_F(PyxCommandsTest, TestChecksAssertionsAgainstTheMergeAndDraw) {
+    const ChildResult example =
+        Pyx({"test", Utf8Path(testing::TestSourceFile("../examples/pyxconfig.tests.json"))});
+    EXPECT_EQ(example.exitCode, 0) << example.output;
+    EXPECT_NE(example.output.find(": 10 assertion(s), 0 failed\n"), std::string::npos)
+        << example.output;
+
+    WriteFile(directory.Path() / "conf" / "c.json", seventyThirty);
+    const auto tests = directory.Path() / "c.tests.json";
+    WriteFile(tests,
+              "{\"configuration\": \"conf/c.json\", \"assertions\": [\n"
+              R"( {"layer": "L", "draw": 69, "strategy": 7},)"
+              "\n"
+              R"( {"layer": "L", "draws": [60, 99], "strategy": 3},)"
+              "\n"
+              R"( {"layer": "L", "recordVer": 2, "action": "keep"},)"
+              "\n"
+              R"( {"layer": "L", "recordVer": 1, "recordConsistent": 0, "action": "keep"},)"
+              "\n"
+              R"( {"layer": "gone", "recordVer": 1, "action": "drop"},)"
+              "\n"
+              R"( {"layer": "L", "draw": 100, "strategy": 7},)"
+              "\n"
+              R"( {"layer": "L", "strategi": 7}]})");
+    const ChildResult failed = Pyx({"test", Utf8Path(tests)});
+    EXPECT_EQ(failed.exitCode, 1);
+    const std::string file = Utf8Path(tests);
+    EXPECT_EQ(failed.output,
+              file +
+                  ":3:2: fail: layer \"L\" with every draw r from 60 to 99 gives strategy 3: r "
+                  "= 60 gives strategy 7\n" +
+                  file +
+                  ":4:2: fail: on a machine whose record has layer \"L\" with ver 2 (consistent "
+                  "1), the next start does keep: it does redraw\n" +
+                  file +
+                  ":5:2: fail: on a machine whose record has layer \"L\" with ver 1 (consistent "
+                  "0), the next start does keep: it does redraw\n" +
+                  file +
+                  ":7:2: fail: a draw assertion has \"draw\" (0 to 99) or \"draws\" [from, to], "
+                  "and \"strategy\" (an integer, 0 for none)\n" +
+                  file + ":8:17: fail: unknown key \"strategi\" in an assertion\n" + file +
+                  ": 7 assertion(s), 5 failed\n");
+
+    WriteFile(tests, R"({"configuration": "missing.json", "assertions": []})");
+    const ChildResult unusable = Pyx({"test", Utf8Path(tests)});
+    EXPECT_EQ(unusable.exitCode, 2);
+    EXPECT_NE(unusable.output.find(":1:19: error: the configuration "), std::string::npos)
+        << unusable.output;
+}
+
 TEST_F(PyxCommandsTest, VersionHelpAndNoWritesOnAFreshHome) {
     const ChildResult version = Pyx({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output, std::string("pyx (lumenpyx) ") + LUMENPYX_VERSION_STRING + "\n");
-    for (const char* command : {"run", "lint", "simulate", "plan", "show", "force", "reset"}) {
+    for (const char* command :
+         {"run", "lint", "simulate", "plan", "show", "test", "force", "reset"}) {
         const ChildResult help = Pyx({"help", command});
         EXPECT_EQ(help.exitCode, 0) << command;
         EXPECT_EQ(help.output, Pyx({command, "--help"}).output) << command;

@@ -111,11 +111,15 @@ std::vector<std::string> UndeliveredEdits(const LayerEntry& recorded,
 
 RefreshPlan PlanRefresh(const std::u16string& recordPath, const std::u16string& configurationPath) {
     const DryRun dryRun;
-    RefreshPlan plan;
+    RefreshPlan plan = PlanRefresh(ReadLayerFile(recordPath), ReadLayerFile(configurationPath));
     plan.recordPath = recordPath;
     plan.configurationPath = configurationPath;
-    const LayerFile record = ReadLayerFile(recordPath);
-    const LayerFile configuration = ReadLayerFile(configurationPath);
+    return plan;
+}
+
+RefreshPlan PlanRefresh(const LayerFile& record, const LayerFile& configuration) {
+    const DryRun dryRun;
+    RefreshPlan plan;
     plan.recordStatus = record.status;
     plan.configurationStatus = configuration.status;
 

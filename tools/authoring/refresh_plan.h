@@ -41,6 +41,8 @@ struct RefreshPlan {
 };
 
 RefreshPlan PlanRefresh(const std::u16string& recordPath, const std::u16string& configurationPath);
+// The same for files already read; the plan's paths stay empty.
+RefreshPlan PlanRefresh(const LayerFile& record, const LayerFile& configuration);
 
 std::string RefreshPlanText(const RefreshPlan& plan);
 

@@ -11,6 +11,7 @@
 #include "run_command.h"
 #include "show_command.h"
 #include "simulate_command.h"
+#include "test_command.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ constexpr Command commands[] = {
     {"plan", "what the next refresh would keep, redraw or drop on a machine", pyx::PlanCommand},
     {"show", "a machine's record and the configuration file the component would choose",
      pyx::ShowCommand},
+    {"test", "check an author's assertions about a configuration (FILE.tests.json)",
+     pyx::TestCommand},
     {"force", "QA: write a machine's record so that its next start keeps a chosen strategy",
      pyx::ForceCommand},
     {"reset", "QA: remove layers from a machine's record so that its next start draws them",
