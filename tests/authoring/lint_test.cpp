@@ -223,6 +223,12 @@ const LintCase lintCases[] = {
      R"([{"id": "a", "consistent": 1, "strategies": )" + std::string(halves) + "}]",
      {{"c.json:1:2: warning: ", "layer \"a\" has no \"ver\": it reads as 0 [missing-ver:a]"}},
      1},
+    {"StrategyWithoutPercentage",
+     "[" + Layer("a", R"([{"id": 1, "percentage": 100}, {"id": 2, "name": "b"}])") + "]",
+     {{"c.json:1:86: warning: ",
+       "strategy 2 \"b\" of layer \"a\" has no \"percentage\": it reads as 0, so it is never "
+       "drawn [missing-percentage:a]"}},
+     1},
     {"LayerWithoutConsistent",
      R"([{"id": "a", "ver": 1, "strategies": )" + std::string(halves) + "}]",
      {{"c.json:1:2: warning: ",
@@ -232,6 +238,7 @@ const LintCase lintCases[] = {
     {"MisspeltStrategyKey",
      "[" + Layer("a", R"([{"id": 1, "percentgae": 100}])") + "]",
      {{"c.json:1:41: warning: ", "add up to 0"},
+      {"c.json:1:56: warning: ", "strategy 1 of layer \"a\" has no \"percentage\""},
       {"c.json:1:66: warning: ",
        "the component does not read the key \"percentgae\" in a strategy: did you mean "
        "\"percentage\"? [unknown-key:a]"}},

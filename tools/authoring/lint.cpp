@@ -483,6 +483,11 @@ class Linter {
         CheckInteger(element, u"id", strategy.id);
         CheckInteger(element, u"percentage", strategy.percentage);
         CheckInteger(element, u"hit", strategy.hit);
+        if (element.Member(u"percentage") == nullptr) {
+            Add(element.offset, Severity::warning, "missing-percentage",
+                StrategyName(strategy) + " of " + layerName +
+                    " has no \"percentage\": it reads as 0, so it is never drawn");
+        }
         if (const ScannedValue* name = element.Member(u"name");
             name != nullptr && name->kind == ScannedKind::string) {
             CheckSurrogates(name->offset, strategy.name,
