@@ -334,6 +334,16 @@ TEST(LintFileTest, AFileThatCannotBeReadIsAnError) {
               "the file cannot be read: it is a directory");
 }
 
+TEST(FindingLineTest, SeverityInTheColoursCompilersUse) {
+    const Finding finding{2, 5, Severity::warning, "missing-ver", u"a", "m", std::nullopt};
+    EXPECT_EQ(FindingLine("c.json", finding), "c.json:2:5: warning: m [missing-ver:a]");
+    EXPECT_EQ(FindingLine("c.json", finding, true),
+              "c.json:2:5: \x1b[1;35mwarning\x1b[0m: m [missing-ver:a]");
+    const Finding error{1, 1, Severity::error, "parse-error", std::nullopt, "m", 9};
+    EXPECT_EQ(FindingLine("c.json", error, true),
+              "c.json:1:1: \x1b[1;31merror\x1b[0m: m [parse-error; parser code 9]");
+}
+
 TEST(LintAllowanceTest, AnIdAcceptsEveryFindingOfItsKindAndALayerNameOnlyThatLayers) {
     const std::vector<Finding> findings =
         LintBytes("[" + Layer("a", R"([{"id": 1, "percentage": 20}])") + ", " +

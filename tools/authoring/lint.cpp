@@ -692,6 +692,19 @@ std::optional<std::string> UnreadableReason(const std::u16string& path) {
     return std::nullopt;
 }
 
+namespace {
+
+std::string SeverityText(Severity severity, bool colour) {
+    const char* word = severity == Severity::error ? "error" : "warning";
+    if (!colour) {
+        return word;
+    }
+    return std::string(severity == Severity::error ? "\x1b[1;31m" : "\x1b[1;35m") + word +
+           "\x1b[0m";
+}
+
+}  // namespace
+
 std::string AllowanceName(const Finding& finding) {
     return finding.layer.has_value() ? finding.id + ":" + Utf8(*finding.layer) : finding.id;
 }
@@ -703,15 +716,14 @@ bool IsAllowed(const Finding& finding, const std::vector<std::string>& allowance
     });
 }
 
-std::string FindingLine(std::string_view fileName, const Finding& finding) {
+std::string FindingLine(std::string_view fileName, const Finding& finding, bool colour) {
     std::string detail = AllowanceName(finding);
     if (finding.parseErrorCode.has_value()) {
         detail += "; parser code " + std::to_string(*finding.parseErrorCode);
     }
     return std::string(fileName) + ":" + std::to_string(finding.line) + ":" +
-           std::to_string(finding.column) + ": " +
-           (finding.severity == Severity::error ? "error" : "warning") + ": " + finding.message +
-           " [" + detail + "]";
+           std::to_string(finding.column) + ": " + SeverityText(finding.severity, colour) + ": " +
+           finding.message + " [" + detail + "]";
 }
 
 int LintExitCode(const std::vector<Finding>& findings) {

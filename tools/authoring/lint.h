@@ -43,8 +43,9 @@ std::string AllowanceName(const Finding& finding);
 // AllowanceName (that layer's only).
 bool IsAllowed(const Finding& finding, const std::vector<std::string>& allowances);
 
-// "FILE:LINE:COLUMN: error: message [allowance name]", the form compilers use.
-std::string FindingLine(std::string_view fileName, const Finding& finding);
+// "FILE:LINE:COLUMN: error: message [allowance name]", the form compilers use; with colour,
+// the severity in the colours compilers give it (ANSI bold red or magenta).
+std::string FindingLine(std::string_view fileName, const Finding& finding, bool colour = false);
 // 0 without findings, 1 with warnings only, 2 with an error.
 int LintExitCode(const std::vector<Finding>& findings);
 

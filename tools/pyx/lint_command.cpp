@@ -7,6 +7,7 @@
 #include "command_options.h"
 #include "json_output.h"
 #include "lint.h"
+#include "output_colour.h"
 #include "utf8_text.h"
 
 namespace pyx {
@@ -90,6 +91,7 @@ int LintCommand(const std::vector<std::string>& arguments) {
     const auto allowed = options.allValues.find("--allow");
     const std::vector<std::string> allowances =
         allowed != options.allValues.end() ? allowed->second : std::vector<std::string>{};
+    const bool colour = *format == OutputFormat::text && ColourWanted();
     int exitCode = 0;
     JsonValue findingsJson = JsonValue::Array();
     for (const std::string& file : options.operands) {
@@ -105,7 +107,7 @@ int LintCommand(const std::vector<std::string>& arguments) {
             if (*format == OutputFormat::json) {
                 findingsJson.Append(FindingJson(name, finding));
             } else {
-                std::printf("%s\n", FindingLine(name, finding).c_str());
+                std::printf("%s\n", FindingLine(name, finding, colour).c_str());
             }
         }
         exitCode = std::max(exitCode, LintExitCode(findings));

@@ -5,6 +5,7 @@
 #include "command_line_text.h"
 #include "command_options.h"
 #include "configuration_tests.h"
+#include "output_colour.h"
 
 namespace pyx {
 namespace {
@@ -50,12 +51,14 @@ int TestCommand(const std::vector<std::string>& arguments) {
                      options.error.empty() ? "no FILE given" : options.error.c_str());
         return 2;
     }
+    const bool colour = ColourWanted();
     int exitCode = 0;
     for (const std::string& file : options.operands) {
         const ConfigurationTestRun run = RunConfigurationTests(TextOfArgument(file));
         if (!run.problem.empty()) {
-            std::printf("%s:%d:%d: error: %s\n", file.c_str(), run.problemPosition.line,
-                        run.problemPosition.column, run.problem.c_str());
+            std::printf("%s:%d:%d: %s: %s\n", file.c_str(), run.problemPosition.line,
+                        run.problemPosition.column, ErrorColoured("error", colour).c_str(),
+                        run.problem.c_str());
             exitCode = 2;
             continue;
         }
@@ -63,8 +66,9 @@ int TestCommand(const std::vector<std::string>& arguments) {
         for (const AssertionResult& result : run.results) {
             if (!result.passed) {
                 ++failed;
-                std::printf("%s:%d:%d: fail: %s\n", file.c_str(), result.position.line,
-                            result.position.column, result.description.c_str());
+                std::printf("%s:%d:%d: %s: %s\n", file.c_str(), result.position.line,
+                            result.position.column, ErrorColoured("fail", colour).c_str(),
+                            result.description.c_str());
             }
         }
         std::printf("%s: %zu assertion(s), %zu failed\n", file.c_str(), run.results.size(), failed);
