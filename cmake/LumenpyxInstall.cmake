@@ -25,6 +25,8 @@ install(FILES "${PROJECT_SOURCE_DIR}/tools/rquill/README.md" DESTINATION "${CMAK
         RENAME rquill.md)
 # The standalone hosts, the C reporter and their data directory, to copy and build.
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/" DESTINATION "${CMAKE_INSTALL_DOCDIR}/examples")
+# The configuration's JSON Schema, for authors' editors.
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/schema/" DESTINATION "${CMAKE_INSTALL_DOCDIR}/schema")
 
 # find_package(lumenpyx CONFIG): the headers as an imported target, the two libraries as imported
 # modules whose file a host copies beside its executable and whose name it loads.

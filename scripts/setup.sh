@@ -9,6 +9,7 @@ packages=(
   rapidjson-dev nlohmann-json3-dev
   g++-mingw-w64-i686-posix mingw-w64-i686-dev
   wine wine32:i386 file
+  python3-jsonschema
 )
 
 missing=()

@@ -12,6 +12,16 @@ TEST(CommandOptionsTest, OperandsValuesAndHelp) {
     EXPECT_TRUE(options.help);
     EXPECT_EQ(options.operands, (std::vector<std::string>{"a.json", "-", "--seed"}));
     EXPECT_EQ(options.values.at("--seed"), "7");
+    EXPECT_EQ(options.allValues.at("--seed"), (std::vector<std::string>{"5", "7"}));
+}
+
+TEST(CommandOptionsTest, ValuesAfterAnEqualsSign) {
+    const CommandOptions options = ParseCommandOptions(
+        {"--seed=5", "--allow=a:b=c", "--allow", "d", "--seed="}, {"--seed", "--allow"});
+    EXPECT_TRUE(options.error.empty()) << options.error;
+    EXPECT_EQ(options.values.at("--seed"), "");
+    EXPECT_EQ(options.allValues.at("--allow"), (std::vector<std::string>{"a:b=c", "d"}));
+    EXPECT_EQ(ParseCommandOptions({"--help=1"}, {"--seed"}).error, "unknown option --help");
 }
 
 TEST(CommandOptionsTest, Errors) {

@@ -6,6 +6,7 @@
 
 #include "locations/config_file_choice.h"
 #include "support/memory_platform.h"
+#include "support/time_zone.h"
 #include "utf8_text.h"
 
 namespace lumenpyx::authoring {
@@ -60,7 +61,7 @@ TEST_F(ConfigChoiceTest, RegistryDirectoryWithANewerPreferredFile) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("candidate:     " + candidate + " (pyxconfigTid.json exists), time " +
-                        std::to_string(choice.candidateTime)),
+                        FileTimeText(choice.candidateTime)),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("the candidate, written later than the default file"), std::string::npos);
@@ -121,6 +122,40 @@ TEST_F(ConfigChoiceTest, TheExplanationEndsWhereTheComponentsChoiceEnds) {
         }
         EXPECT_EQ(ExplainConfigChoice(defaultPath).chosenPath, ChooseConfigFile(defaultPath));
     }
+}
+
+TEST_F(ConfigChoiceTest, ARejectedSettingsFileIsNamedWithItsLineAndWhy) {
+    struct Case {
+        const char* bytes;  // null: no file
+        const char* rejection;
+    };
+    const Case cases[] = {
+        {nullptr, "it is missing"},
+        {"[d", "it is shorter than 3 bytes"},
+        {"key=value\n", "it has no \"[\": no section starts"},
+        {"[data]\r\nconfigPath=C:\\over\r\njust words\r\n[other]\r\n",
+         "line 3 (\"just words\") is neither \"[section]\" nor \"key=value\""},
+        {"[data]\nconfigPath=C:\\over\n", ""},
+    };
+    for (const Case& testCase : cases) {
+        memory.RemoveEntry(settingsPath);
+        if (testCase.bytes != nullptr) {
+            memory.AddFile(settingsPath, testCase.bytes);
+        }
+        EXPECT_EQ(SettingsFileRejection(settingsPath), testCase.rejection) << testCase.rejection;
+    }
+    memory.AddFile(settingsPath, "[data]\nno equals sign\n");
+    const std::string text = ConfigChoiceText(ExplainConfigChoice(defaultPath));
+    EXPECT_NE(text.find("is ignored: line 2 (\"no equals sign\") is neither"), std::string::npos)
+        << text;
+}
+
+TEST(FileTimeTextTest, LocalDateAndTimeWithTheComparedSeconds) {
+    const testing::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    ASSERT_TRUE(zone.IsSet());
+    // 2024-01-15 12:00:00 UTC is 13:00 in Central Europe.
+    EXPECT_EQ(FileTimeText(1705320000), "2024-01-15 13:00:00 local (1705320000)");
+    EXPECT_EQ(FileTimeText(0), "0 (missing or unreadable)");
 }
 
 TEST(RecordTableTest, LayersWithTheirDrawnStrategy) {

@@ -43,16 +43,32 @@ const LintCase lintCases[] = {
      "[\r\n  " + Layer("a", halves) + ",\r\n  " + Layer("b", halves) + "\r\n]",
      {},
      0},
-    {"TrailingComma", "[1,]", {{"c.json:1:4: error: ", "does not parse (error code 9"}}, 2},
+    // A parse error is named at the character that caused it, in words; the parser's code is a
+    // detail in the brackets.
+    {"TrailingComma",
+     "[1,]",
+     {{"c.json:1:3: error: ",
+       "a trailing comma: no value follows ',': the text does not parse and the component "
+       "ignores the whole file [parse-error; parser code 9]"}},
+     2},
+    {"TrailingCommaBeforeALineEnd",
+     "[" + Layer("a", halves) + ",\n]",
+     {{"c.json:1:", "a trailing comma: no value follows ','"}},
+     2},
+    {"TrailingCommaInAnObject",
+     R"([{"id": "a",}])",
+     {{"c.json:1:12: error: ", "a trailing comma: a quoted key must follow ','"}},
+     2},
     {"Fraction",
      "[\n" + Layer("a", R"([{"id": 1, "percentage": 50.5}])") + "]",
-     {{"c.json:2:81: error: ", "error code 7"}},
+     {{"c.json:2:81: error: ", "a fraction or an exponent: numbers are whole numbers only"}},
      2},
-    {"EmptyText", "", {{"c.json:1:1: error: ", "error code 1"}}, 2},
+    {"Comment", "[ // layers\n]", {{"c.json:1:3: error: ", "a comment: JSON has none"}}, 2},
+    {"EmptyText", "", {{"c.json:1:1: error: ", "the file holds no JSON value"}}, 2},
     {"NestingOverTheLimit",
      std::string(300, '[') + std::string(300, ']'),
      {{"c.json:1:257: error: ", "nested deeper than 256 levels"},
-      {"c.json:1:257: error: ", "does not parse (error code 9"}},
+      {"c.json:1:257: error: ", "the text does not parse"}},
      2},
     {"RootObject",
      R"({"a": )" + Layer("a", halves) + "}",
@@ -203,6 +219,67 @@ const LintCase lintCases[] = {
          "]",
      {{"c.json:1:78: warning: ", "read through the ANSI code page"}},
      1},
+    {"LayerWithoutVer",
+     R"([{"id": "a", "consistent": 1, "strategies": )" + std::string(halves) + "}]",
+     {{"c.json:1:2: warning: ", "layer \"a\" has no \"ver\": it reads as 0 [missing-ver:a]"}},
+     1},
+    {"StrategyWithoutPercentage",
+     "[" + Layer("a", R"([{"id": 1, "percentage": 100}, {"id": 2, "name": "b"}])") + "]",
+     {{"c.json:1:86: warning: ",
+       "strategy 2 \"b\" of layer \"a\" has no \"percentage\": it reads as 0, so it is never "
+       "drawn [missing-percentage:a]"}},
+     1},
+    {"LayerWithoutConsistent",
+     R"([{"id": "a", "ver": 1, "strategies": )" + std::string(halves) + "}]",
+     {{"c.json:1:2: warning: ",
+       "layer \"a\" has no \"consistent\": it reads as 0, so the layer is drawn again at every "
+       "start of the host [missing-consistent:a]"}},
+     1},
+    {"MisspeltStrategyKey",
+     "[" + Layer("a", R"([{"id": 1, "percentgae": 100}])") + "]",
+     {{"c.json:1:41: warning: ", "add up to 0"},
+      {"c.json:1:56: warning: ", "strategy 1 of layer \"a\" has no \"percentage\""},
+      {"c.json:1:66: warning: ",
+       "the component does not read the key \"percentgae\" in a strategy: did you mean "
+       "\"percentage\"? [unknown-key:a]"}},
+     1},
+    {"OnlyStrategiesMisspelt",
+     R"([{"id": "a", "ver": 1, "consistent": 1, "stratgies": )" + std::string(halves) + "}, " +
+         Layer("b", halves) + "]",
+     {{"c.json:1:2: error: ",
+       "layer \"a\" is dropped, also from every machine's record: its \"strategies\" is "
+       "misspelt as \"stratgies\" at 1:41"},
+      {"c.json:1:41: warning: ", "did you mean \"strategies\"?"}},
+     2},
+    {"KeysOfTheOtherLevelAndUnknownKeys",
+     R"([{"id": "a", "ver": 1, "consistent": 1, "percentage": 5, "owner": "x", "strategies": )"
+     R"([{"id": 1, "percentage": 100, "ver": 2}]}])",
+     {{"c.json:1:41: warning: ",
+       "\"percentage\" in a layer: it is a strategy's key, not a layer's"},
+      {"c.json:1:58: warning: ",
+       "the component does not read the key \"owner\" in a layer [unknown"},
+      {"c.json:1:116: warning: ", "\"ver\" in a strategy: it is a layer's key, not a strategy's"}},
+     1},
+    {"DuplicateStrategyIds",
+     "[" + Layer("a", R"([{"id": 4, "percentage": 50}, {"id": 4, "percentage": 50}])") + "]",
+     {{"c.json:1:92: warning: ",
+       "strategy id 4 is given twice in layer \"a\" (also at 1:63): the host cannot tell the two "
+       "strategies apart [duplicate-strategy-id:a]"}},
+     1},
+    {"UnpairedSurrogateInALayerId",
+     "[" + Layer("x\\ud800", R"([{"id": 1, "percentage": 100}])") + "]",
+     {{"c.json:1:9: warning: ",
+       "the layer id holds an unpaired UTF-16 surrogate (\\uD800): records written by earlier "
+       "versions of lumenpyx lose it"}},
+     1},
+    {"UnpairedSurrogateInAStrategyName",
+     "[" + Layer("a", R"([{"id": 1, "name": "\udc00", "percentage": 100}])") + "]",
+     {{"c.json:1:74: warning: ",
+       "the name of strategy 1 holds an unpaired UTF-16 surrogate (\\uDC00): records written "
+       "by earlier versions of lumenpyx lose it (they save U+FFFD instead) "
+       "[unpaired-surrogate:a]"}},
+     1},
+    {"PairedSurrogatesAreText", "[" + Layer("\\ud83d\\ude00", halves) + "]", {}, 0},
     {"NonAsciiWithMark",
      "\xEF\xBB\xBF[" +
          Layer("a", R"([{"id": 1, "name": "caf)"
@@ -250,8 +327,33 @@ TEST(LintFileTest, AFileThatCannotBeReadIsAnError) {
     const std::vector<Finding> findings = LintFile((directory.Path() / "missing.json").u16string());
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(FindingLine("missing.json", findings[0]),
-              "missing.json:1:1: error: the file cannot be read");
+              "missing.json:1:1: error: the file cannot be read: it does not exist "
+              "[unreadable-file]");
     EXPECT_EQ(LintExitCode(findings), 2);
+    EXPECT_EQ(LintFile(directory.Path().u16string())[0].message,
+              "the file cannot be read: it is a directory");
+}
+
+TEST(FindingLineTest, SeverityInTheColoursCompilersUse) {
+    const Finding finding{2, 5, Severity::warning, "missing-ver", u"a", "m", std::nullopt};
+    EXPECT_EQ(FindingLine("c.json", finding), "c.json:2:5: warning: m [missing-ver:a]");
+    EXPECT_EQ(FindingLine("c.json", finding, true),
+              "c.json:2:5: \x1b[1;35mwarning\x1b[0m: m [missing-ver:a]");
+    const Finding error{1, 1, Severity::error, "parse-error", std::nullopt, "m", 9};
+    EXPECT_EQ(FindingLine("c.json", error, true),
+              "c.json:1:1: \x1b[1;31merror\x1b[0m: m [parse-error; parser code 9]");
+}
+
+TEST(LintAllowanceTest, AnIdAcceptsEveryFindingOfItsKindAndALayerNameOnlyThatLayers) {
+    const std::vector<Finding> findings =
+        LintBytes("[" + Layer("a", R"([{"id": 1, "percentage": 20}])") + ", " +
+                  Layer("b", R"([{"id": 1, "percentage": 20}])") + "]");
+    ASSERT_EQ(findings.size(), 2u);
+    EXPECT_EQ(AllowanceName(findings[0]), "percentages-below-100:a");
+    EXPECT_TRUE(IsAllowed(findings[0], {"percentages-below-100:a"}));
+    EXPECT_FALSE(IsAllowed(findings[1], {"percentages-below-100:a"}));
+    EXPECT_TRUE(IsAllowed(findings[1], {"percentages-below-100"}));
+    EXPECT_FALSE(IsAllowed(findings[1], {"percentages-below"}));
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
 // The authoring commands through the built pyx, as an author runs them.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "json/value.h"
+#include "lumenpyx/version.h"
+#include "support/registry_fixture.h"
 #include "support/run_child.h"
+#include "support/scoped_environment_variable.h"
 #include "support/scoped_temporary_directory.h"
 
 namespace lumenpyx::authoring {
@@ -14,6 +20,7 @@ namespace {
 
 using testing::ChildResult;
 using testing::RunChild;
+using testing::ScopedEnvironmentVariable;
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
@@ -29,6 +36,15 @@ class PyxCommandsTest : public ::testing::Test {
   protected:
     ChildResult Pyx(const std::vector<std::string>& arguments) {
         return RunChild(LUMENPYX_AUTHORING_PYX, arguments, scratch.Path());
+    }
+
+    // pyx with a file as its standard input; its output only.
+    std::string PyxReading(const std::filesystem::path& input,
+                           const std::vector<std::string>& arguments, int& exitCode) {
+        const ChildResult result =
+            RunChild(LUMENPYX_AUTHORING_PYX, arguments, scratch.Path(), input);
+        exitCode = result.exitCode;
+        return result.output;
     }
 
     testing::ScopedTemporaryDirectory directory;
@@ -56,12 +72,12 @@ TEST_F(PyxCommandsTest, LintPrintsFindingsAndAnswersTheWorstVerdict) {
     EXPECT_EQ(withWarning.exitCode, 1);
     EXPECT_EQ(withWarning.output, Utf8Path(warned) +
                                       ":1:38: warning: \"consistent\" is true, not an integer: it "
-                                      "reads as 0\n");
+                                      "reads as 0 [not-an-integer:a]\n");
 
     const ChildResult withError = Pyx({"lint", Utf8Path(broken), Utf8Path(warned)});
     EXPECT_EQ(withError.exitCode, 2);
-    EXPECT_EQ(withError.output.rfind(Utf8Path(broken) + ":1:4: error: the text does not parse "
-                                                        "(error code 9",
+    EXPECT_EQ(withError.output.rfind(Utf8Path(broken) + ":1:3: error: a trailing comma: no value "
+                                                        "follows ','",
                                      0),
               0u)
         << withError.output;
@@ -69,7 +85,8 @@ TEST_F(PyxCommandsTest, LintPrintsFindingsAndAnswersTheWorstVerdict) {
     EXPECT_EQ(Pyx({"lint"}).exitCode, 2);
     const ChildResult help = Pyx({"lint", "--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.output.rfind("usage: pyx lint FILE...\n", 0), 0u);
+    EXPECT_EQ(
+        help.output.rfind("usage: pyx lint [--allow ID]... [--format text|json] FILE...\n", 0), 0u);
 }
 
 TEST_F(PyxCommandsTest, SimulateShowsTheSplit) {
@@ -78,11 +95,17 @@ TEST_F(PyxCommandsTest, SimulateShowsTheSplit) {
     const ChildResult result = Pyx(
         {"simulate", Utf8Path(file), "--machines", "10000", "--seed", "1700000000", "--bump", "L"});
     EXPECT_EQ(result.exitCode, 0) << result.errors;
-    EXPECT_EQ(result.output.rfind("Simulated 10000 machines starting from second 1700000000 "
-                                  "over 86400 seconds.\n\nLayer \"L\" (ver 1, consistent 1)\n",
+    EXPECT_EQ(result.output.rfind("Simulated 10000 machines, seed 1700000000 (the first start "
+                                  "second), over 86400 seconds.\n\nLayer \"L\" (ver 1, consistent "
+                                  "1)\n",
                                   0),
               0u)
         << result.output;
+    EXPECT_NE(result.output.find("  consistent with the configuration (chi-square "),
+              std::string::npos);
+    // Without --seed the run is the same every time, and says which seed it used.
+    EXPECT_EQ(Pyx({"simulate", Utf8Path(file)}).output,
+              Pyx({"simulate", "--seed=1700000000", Utf8Path(file)}).output);
     EXPECT_NE(result.output.find("version bump: "), std::string::npos);
 
     EXPECT_EQ(Pyx({"simulate", Utf8Path(file), "--bump", "missing"}).exitCode, 2);
@@ -143,6 +166,267 @@ TEST_F(PyxCommandsTest, PlanAndShowRefuseADataDirectoryThatIsNotOne) {
         EXPECT_EQ(aFile.exitCode, 1) << command;
         EXPECT_EQ(aFile.errors,
                   std::string("pyx ") + command + ": " + file + " is not a directory\n");
+    }
+}
+
+// The JSON document a command printed, read with the component's own parser.
+class PrintedDocument {
+  public:
+    explicit PrintedDocument(const std::string& text) {
+        const std::u16string wide(text.begin(), text.end());  // the tests print ASCII
+        parsed = document.Parse(wide.c_str()) != 0;
+    }
+    bool Parsed() const { return parsed; }
+    PnJson::Handle Root() { return document; }
+
+  private:
+    PnJson::Document document;
+    bool parsed = false;
+};
+
+TEST_F(PyxCommandsTest, LintReadsStandardInputAcceptsFindingsAndPrintsJson) {
+    const auto file = directory.Path() / "rollout.json";
+    WriteFile(file, R"([{"id": "r", "ver": 1, "consistent": 1, "strategies": [{"id": 1, )"
+                    R"("percentage": 20}]}, {"id": "s", "ver": 1, "strategies": [{"id": 2, )"
+                    R"("percentage": 100}]}])");
+    int exitCode = 0;
+    const std::string piped = PyxReading(file, {"lint", "-"}, exitCode);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(piped,
+              "<stdin>:1:41: warning: the percentages of layer \"r\" add up to 20: with a chance "
+              "of 80% no strategy is drawn and the host gets 0 [percentages-below-100:r]\n"
+              "<stdin>:1:87: warning: layer \"s\" has no \"consistent\": it reads as 0, so the "
+              "layer is drawn again at every start of the host [missing-consistent:s]\n");
+
+    const ChildResult allowed = Pyx({"lint", "--allow=percentages-below-100:r", "--allow",
+                                     "missing-consistent", Utf8Path(file)});
+    EXPECT_EQ(allowed.exitCode, 0);
+    EXPECT_EQ(allowed.output, "");
+
+    const ChildResult json =
+        Pyx({"lint", "--format", "json", "--allow", "missing-consistent:s", Utf8Path(file)});
+    EXPECT_EQ(json.exitCode, 1);
+    PrintedDocument document(json.output);
+    ASSERT_TRUE(document.Parsed()) << json.output;
+    PnJson::Handle root = document.Root();
+    EXPECT_EQ(std::u16string(root.Member(u"command").AsString()), u"lint");
+    EXPECT_EQ(root.Member(u"exitCode").AsInt(), 1);
+    ASSERT_EQ(root.Member(u"findings").Size(), 1);
+    PnJson::Handle finding = root.Member(u"findings").Element(0);
+    EXPECT_EQ(finding.Member(u"line").AsInt(), 1);
+    EXPECT_EQ(finding.Member(u"column").AsInt(), 41);
+    EXPECT_EQ(std::u16string(finding.Member(u"severity").AsString()), u"warning");
+    EXPECT_EQ(std::u16string(finding.Member(u"id").AsString()), u"percentages-below-100");
+    EXPECT_EQ(std::u16string(finding.Member(u"layer").AsString()), u"r");
+    EXPECT_EQ(finding.Member(u"parserCode").Type(), PnJson::TypeNull);
+
+    const ChildResult parseError = Pyx({"lint", "--format=json", Utf8Path(directory.Path())});
+    EXPECT_EQ(parseError.exitCode, 2);
+    PrintedDocument unreadable(parseError.output);
+    ASSERT_TRUE(unreadable.Parsed()) << parseError.output;
+    EXPECT_EQ(std::u16string(
+                  unreadable.Root().Member(u"findings").Element(0).Member(u"message").AsString()),
+              u"the file cannot be read: it is a directory");
+}
+
+TEST_F(PyxCommandsTest, TheBundledExampleLintsCleanWithItsIntendedRolloutDeclared) {
+    const std::string example =
+        Utf8Path(testing::TestSourceFile("../examples/data/pyxconfig.json"));
+    const ChildResult undeclared = Pyx({"lint", example});
+    EXPECT_EQ(undeclared.exitCode, 1);
+    const ChildResult declared =
+        Pyx({"lint", "--allow", "percentages-below-100:upgrade-banner-rollout", example});
+    EXPECT_EQ(declared.exitCode, 0) << declared.output;
+    EXPECT_EQ(declared.output, "");
+}
+
+TEST_F(PyxCommandsTest, ForceAndResetAreKeptByTheNextStartOfTheLibrary) {
+    WriteFile(directory.Path() / "data" / "pyxconfig.json",
+              R"([{"id": "L", "ver": 4, "consistent": 1, "strategies": [{"id": 7, "name": "a", )"
+              R"("percentage": 50}, {"id": 8, "name": "b", "percentage": 50}]},)"
+              R"({"id": "Z", "ver": 1, "consistent": 0, "strategies": [{"id": 9, )"
+              R"("percentage": 100}]}])");
+    const std::string data = Utf8Path(directory.Path());
+    for (const char* strategy : {"7", "b"}) {
+        const ChildResult forced = Pyx({"force", "--data-dir", data, "L", strategy});
+        ASSERT_EQ(forced.exitCode, 0) << forced.errors;
+        const std::string kept =
+            std::string("stays ") + (strategy[0] == '7' ? "7 \"a\"" : "8 \"b\"");
+        const std::size_t row = forced.output.find("\n  L      keep    same ver 4 ");
+        ASSERT_NE(row, std::string::npos) << forced.output;
+        const std::string line =
+            forced.output.substr(row + 1, forced.output.find('\n', row + 1) - row - 1);
+        EXPECT_NE(line.find(kept), std::string::npos) << forced.output;
+        // A real start of the library answers the forced strategy, and keeps it.
+        for (int start = 0; start < 2; ++start) {
+            const ChildResult run = Pyx({"run", "--data-dir", data, "L"});
+            ASSERT_EQ(run.exitCode, 0) << run.errors;
+            EXPECT_NE(run.output.find(std::string("\n  L      ") +
+                                      (strategy[0] == '7' ? "7         a" : "8         b")),
+                      std::string::npos)
+                << run.output;
+        }
+    }
+    const ChildResult noLayer = Pyx({"force", "--data-dir", data, "M", "7"});
+    EXPECT_EQ(noLayer.exitCode, 1);
+    EXPECT_EQ(noLayer.errors,
+              "pyx force: the configuration has no layer \"M\"; its layers: \"L\", \"Z\"\n");
+    const ChildResult noStrategy = Pyx({"force", "--data-dir", data, "L", "c"});
+    EXPECT_EQ(noStrategy.exitCode, 1);
+    EXPECT_EQ(noStrategy.errors,
+              "pyx force: layer \"L\" has no strategy with the id or name "
+              "\"c\"; its strategies: 7 \"a\", 8 \"b\"\n");
+    const ChildResult inconsistent = Pyx({"force", "--data-dir", data, "Z", "9"});
+    EXPECT_EQ(inconsistent.exitCode, 1);
+    EXPECT_NE(inconsistent.errors.find("consistent 0"), std::string::npos);
+    EXPECT_EQ(Pyx({"force", "--data-dir", data, "L"}).exitCode, 2);
+
+    const ChildResult reset = Pyx({"reset", "--data-dir", data, "L"});
+    ASSERT_EQ(reset.exitCode, 0) << reset.errors;
+    EXPECT_NE(reset.output.find("  L      redraw  new on this machine"), std::string::npos)
+        << reset.output;
+    EXPECT_EQ(Pyx({"reset", "--data-dir", data, "L"}).exitCode, 1);  // no longer recorded
+    EXPECT_EQ(Pyx({"reset", "--data-dir", data}).exitCode, 0);
+    EXPECT_EQ(std::filesystem::file_size(directory.Path() / "data" / "pyxrecord.json"), 0u);
+}
+
+TEST_F(PyxCommandsTest, PlanNamesEditsThatDoNotArriveAndRefusesAMissingConfig) {
+    WriteFile(directory.Path() / "data" / "pyxrecord.json",
+              R"([{"id": "L", "ver": 1, "consistent": 1, "strategies": [{"id": 7, "hit": 1, )"
+              R"("percentage": 70}, {"id": 3, "hit": 0, "percentage": 30}]}])");
+    const auto edited = directory.Path() / "edited.json";
+    WriteFile(edited, R"([{"id": "L", "ver": 1, "consistent": 1, "strategies": [{"id": 7, )"
+                      R"("percentage": 50}, {"id": 3, "percentage": 50}]}])");
+    const std::string data = Utf8Path(directory.Path());
+    const ChildResult plan = Pyx({"plan", "--data-dir", data, "--config", Utf8Path(edited)});
+    EXPECT_EQ(plan.exitCode, 0) << plan.errors;
+    EXPECT_NE(plan.output.find("  L: edit not delivered: bump ver (strategy 7 percentage 70 -> "
+                               "50, strategy 3 percentage 30 -> 50; this machine keeps the "
+                               "recorded layer under ver 1)\n"),
+              std::string::npos)
+        << plan.output;
+
+    const ChildResult json =
+        Pyx({"plan", "--data-dir=" + data, "--config=" + Utf8Path(edited), "--format=json"});
+    PrintedDocument document(json.output);
+    ASSERT_TRUE(document.Parsed()) << json.output;
+    PnJson::Handle layer = document.Root().Member(u"layers").Element(0);
+    EXPECT_EQ(std::u16string(layer.Member(u"action").AsString()), u"keep");
+    EXPECT_EQ(layer.Member(u"strategy").AsInt(), 7);
+    EXPECT_EQ(layer.Member(u"undeliveredEdits").Size(), 2);
+    EXPECT_EQ(std::u16string(document.Root().Member(u"configuration").Member(u"status").AsString()),
+              u"read");
+
+    const auto broken = directory.Path() / "broken.json";
+    WriteFile(broken, "[1,]");
+    const ChildResult missing =
+        Pyx({"plan", "--data-dir", data, "--config", Utf8Path(directory.Path() / "none.json")});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.errors, "pyx plan: --config " + Utf8Path(directory.Path() / "none.json") +
+                                  ": it does not exist\n");
+    const ChildResult unparsed = Pyx({"plan", "--data-dir", data, "--config", Utf8Path(broken)});
+    EXPECT_EQ(unparsed.exitCode, 2);
+    EXPECT_NE(unparsed.errors.find("does not parse"), std::string::npos);
+}
+
+TEST_F(PyxCommandsTest, ShowAndSimulatePrintJson) {
+    WriteFile(directory.Path() / "data" / "pyxconfig.json", seventyThirty);
+    const ChildResult show =
+        Pyx({"show", "--data-dir", Utf8Path(directory.Path()), "--format", "json"});
+    EXPECT_EQ(show.exitCode, 0) << show.errors;
+    PrintedDocument shown(show.output);
+    ASSERT_TRUE(shown.Parsed()) << show.output;
+    EXPECT_EQ(std::u16string(shown.Root().Member(u"record").Member(u"status").AsString()),
+              u"missing");
+    EXPECT_EQ(shown.Root().Member(u"choice").Member(u"default").Member(u"time").Type(),
+              PnJson::TypeLong);
+
+    const ChildResult simulate =
+        Pyx({"simulate", Utf8Path(directory.Path() / "data" / "pyxconfig.json"), "--machines",
+             "1000", "--format", "json"});
+    PrintedDocument simulated(simulate.output);
+    ASSERT_TRUE(simulated.Parsed()) << simulate.output;
+    EXPECT_EQ(simulated.Root().Member(u"seed").AsInt(), 1700000000);
+    PnJson::Handle layer = simulated.Root().Member(u"layers").Element(0);
+    EXPECT_EQ(std::u16string(layer.Member(u"verdict").AsString()),
+              u"consistent with the configuration");
+    EXPECT_EQ(layer.Member(u"strategies").Element(0).Member(u"configuredPercent").AsInt(), 70);
+    EXPECT_EQ(layer.Member(u"strategies").Element(0).Member(u"count").AsInt() +
+                  layer.Member(u"strategies").Element(1).Member(u"count").AsInt(),
+              1000);
+}
+
+TEST_F(PyxCommandsTest, TestChecksAssertionsAgainstTheMergeAndDraw) {
+    const ChildResult example =
+        Pyx({"test", Utf8Path(testing::TestSourceFile("../examples/pyxconfig.tests.json"))});
+    EXPECT_EQ(example.exitCode, 0) << example.output;
+    EXPECT_NE(example.output.find(": 10 assertion(s), 0 failed\n"), std::string::npos)
+        << example.output;
+
+    WriteFile(directory.Path() / "conf" / "c.json", seventyThirty);
+    const auto tests = directory.Path() / "c.tests.json";
+    WriteFile(tests,
+              "{\"configuration\": \"conf/c.json\", \"assertions\": [\n"
+              R"( {"layer": "L", "draw": 69, "strategy": 7},)"
+              "\n"
+              R"( {"layer": "L", "draws": [60, 99], "strategy": 3},)"
+              "\n"
+              R"( {"layer": "L", "recordVer": 2, "action": "keep"},)"
+              "\n"
+              R"( {"layer": "L", "recordVer": 1, "recordConsistent": 0, "action": "keep"},)"
+              "\n"
+              R"( {"layer": "gone", "recordVer": 1, "action": "drop"},)"
+              "\n"
+              R"( {"layer": "L", "draw": 100, "strategy": 7},)"
+              "\n"
+              R"( {"layer": "L", "strategi": 7}]})");
+    const ChildResult failed = Pyx({"test", Utf8Path(tests)});
+    EXPECT_EQ(failed.exitCode, 1);
+    const std::string file = Utf8Path(tests);
+    EXPECT_EQ(failed.output,
+              file +
+                  ":3:2: fail: layer \"L\" with every draw r from 60 to 99 gives strategy 3: r "
+                  "= 60 gives strategy 7\n" +
+                  file +
+                  ":4:2: fail: on a machine whose record has layer \"L\" with ver 2 (consistent "
+                  "1), the next start does keep: it does redraw\n" +
+                  file +
+                  ":5:2: fail: on a machine whose record has layer \"L\" with ver 1 (consistent "
+                  "0), the next start does keep: it does redraw\n" +
+                  file +
+                  ":7:2: fail: a draw assertion has \"draw\" (0 to 99) or \"draws\" [from, to], "
+                  "and \"strategy\" (an integer, 0 for none)\n" +
+                  file + ":8:17: fail: unknown key \"strategi\" in an assertion\n" + file +
+                  ": 7 assertion(s), 5 failed\n");
+
+    WriteFile(tests, R"({"configuration": "missing.json", "assertions": []})");
+    const ChildResult unusable = Pyx({"test", Utf8Path(tests)});
+    EXPECT_EQ(unusable.exitCode, 2);
+    EXPECT_NE(unusable.output.find(":1:19: error: the configuration "), std::string::npos)
+        << unusable.output;
+}
+
+TEST_F(PyxCommandsTest, VersionHelpAndNoWritesOnAFreshHome) {
+    const ChildResult version = Pyx({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output, std::string("pyx (lumenpyx) ") + LUMENPYX_VERSION_STRING + "\n");
+    for (const char* command :
+         {"run", "lint", "simulate", "plan", "show", "test", "force", "reset"}) {
+        const ChildResult help = Pyx({"help", command});
+        EXPECT_EQ(help.exitCode, 0) << command;
+        EXPECT_EQ(help.output, Pyx({command, "--help"}).output) << command;
+        EXPECT_NE(help.output.find("\nExample:\n  pyx "), std::string::npos) << command;
+    }
+    EXPECT_EQ(Pyx({"help", "nothing"}).exitCode, 2);
+
+    // On the POSIX build the registry is a file: a lint must not create it.
+    if (std::filesystem::path::preferred_separator == '/') {
+        const auto registry = directory.Path() / "fresh" / "registry.reg";
+        const auto file = directory.Path() / "c.json";
+        WriteFile(file, seventyThirty);
+        const ScopedEnvironmentVariable freshRegistry("LUMENPYX_REGISTRY", Utf8Path(registry));
+        EXPECT_EQ(Pyx({"lint", Utf8Path(file)}).exitCode, 0);
+        EXPECT_FALSE(std::filesystem::exists(registry));
     }
 }
 

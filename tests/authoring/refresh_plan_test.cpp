@@ -1,5 +1,6 @@
 #include "refresh_plan.h"
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -88,7 +89,46 @@ TEST_F(RefreshPlanTest, EveryLayerKeptRedrawnOrDroppedWithItsReason) {
                   "  K      keep    same ver 1                  stays 1 \"one\"\n"
                   "  N      redraw  new on this machine         expect 6: 30%, 7: 30%, none: 40%\n"
                   "  V      redraw  ver 1 -> 2                  expect 3: 70%, 8: 30%\n"
-                  "  Z      redraw  recorded with consistent 0  expect 4: 100%\n");
+                  "  Z      redraw  recorded with consistent 0  expect 4: 100%\n"
+                  "\n"
+                  "  K: edit not delivered: bump ver (strategy 1 renamed \"one\" -> \"\", "
+                  "strategy 1 percentage 50 -> 10, strategy 2 percentage 50 -> 90; this machine "
+                  "keeps the recorded layer under ver 1)\n");
+}
+
+TEST_F(RefreshPlanTest, EditsUnderAnUnchangedVerAreNamed) {
+    struct Case {
+        const char* strategies;  // K's configured strategies
+        const char* consistent;
+        std::vector<std::string> edits;
+    };
+    const Case cases[] = {
+        {R"([{"id": 1, "name": "one", "percentage": 50}, {"id": 2, "percentage": 50}])", "1", {}},
+        {R"([{"id": 1, "name": "one", "percentage": 50}, {"id": 2, "percentage": 50}])",
+         "0",
+         {"consistent 1 -> 0"}},
+        {R"([{"id": 1, "name": "one", "percentage": 50}, {"id": 2, "percentage": 25},)"
+         R"( {"id": 9, "percentage": 25}])",
+         "1",
+         {"strategy 2 percentage 50 -> 25", "strategy 9 added"}},
+        {R"([{"id": 2, "percentage": 100}])",
+         "1",
+         {"strategy 2 percentage 50 -> 100", "strategy 1 removed"}},
+        {R"([{"id": 2, "percentage": 50}, {"id": 1, "name": "one", "percentage": 50}])",
+         "1",
+         {"strategies reordered"}},
+    };
+    for (const Case& testCase : cases) {
+        memory.AddFile(configurationPath, std::string(R"([{"id": "K", "ver": 1, "consistent": )") +
+                                              testCase.consistent + R"(, "strategies": )" +
+                                              testCase.strategies + "}]");
+        const RefreshPlan plan = PlanRefresh(recordPath, configurationPath);
+        const auto kept = std::find_if(plan.layers.begin(), plan.layers.end(),
+                                       [](const LayerPlan& layer) { return layer.id == u"K"; });
+        ASSERT_NE(kept, plan.layers.end());
+        EXPECT_EQ(kept->verdict, LayerPlan::Verdict::keep);
+        EXPECT_EQ(kept->undeliveredEdits, testCase.edits) << testCase.strategies;
+    }
 }
 
 TEST_F(RefreshPlanTest, NothingIsWrittenOrReported) {

@@ -90,23 +90,42 @@ TEST(SimulationTest, TextShowsCountsSharesBarsAndTheTest) {
     options.bumpLayer = u"L";
     const std::string text =
         SimulationText(Simulate(Configuration({Layer(u"L", {100, 0}), Layer(u"M", {0})}), options));
-    EXPECT_NE(text.find("Simulated 100 machines starting from second 1700000000 over 100 seconds."),
+    EXPECT_NE(text.find("Simulated 100 machines, seed 1700000000 (the first start second), over "
+                        "100 seconds."),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("Layer \"L\" (ver 1, consistent 1)\n"
-                        "  strategy  name  count  observed  expected\n"
-                        "  1         s     100    100.0%    100.0%    " +
-                        std::string(40, '#') + "\n  2         s     0      0.0%      0.0%\n"),
+                        "  strategy  name  configured  effective  count  observed\n"
+                        "  1         s     100%        100.0%     100    100.0%    " +
+                        std::string(40, '#') +
+                        "\n  2         s     0%          0.0%       0      0.0%\n"
+                        "  consistent with the configuration (chi-square 0.00, 0 degree(s) of "
+                        "freedom, p = 1.0000)\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("version bump: 0.0% of machines change strategy (independent draws would "
                         "change 0.0%)"),
               std::string::npos)
         << text;
-    EXPECT_NE(
-        text.find("  none      (host gets 0)  100    100.0%    100.0%    " + std::string(40, '#')),
-        std::string::npos)
+    EXPECT_NE(text.find("  none      (host gets 0)              100.0%     100    100.0%    " +
+                        std::string(40, '#')),
+              std::string::npos)
         << text;
+}
+
+TEST(SimulationTest, VerdictAndBumpOfALayerDrawnAtEveryStart) {
+    EXPECT_EQ(VerdictText({3.0, 1, 0.2}), "consistent with the configuration");
+    EXPECT_EQ(VerdictText({30.0, 1, 0.0009}), "skewed: p < 0.001");
+    SimulationOptions options = Options(100, 100);
+    options.bumpLayer = u"L";
+    LayerTable configuration = Configuration({Layer(u"L", {50, 50})});
+    configuration.begin()->second.consistent = 0;
+    const Simulation simulation = Simulate(configuration, options);
+    EXPECT_EQ(ChangedPercent(simulation, simulation.layers[0]), std::nullopt);
+    EXPECT_NE(SimulationText(simulation)
+                  .find("version bump: no figure: with consistent 0 the "
+                        "layer is drawn again at every start anyway"),
+              std::string::npos);
 }
 
 }  // namespace

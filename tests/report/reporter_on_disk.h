@@ -2,15 +2,14 @@
 // folders, a host executable placed in one of them, and the reporter's environment settings.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
-#include <list>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/platform_wrapper.h"
+#include "support/scoped_environment_variable.h"
 
 namespace lumenpyx::testing {
 
@@ -54,28 +53,5 @@ inline void CopyReporterTo(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(BuiltReporter(), folder / "rquill.dll");
 }
-
-// Sets an environment variable for the life of the object; an empty value counts as unset for
-// the reporter.
-class ScopedEnvironmentVariable {
-  public:
-    ScopedEnvironmentVariable(const std::string& variable, const std::string& value)
-        : name(variable) {
-        Put(name + "=" + value);
-    }
-    ~ScopedEnvironmentVariable() { Put(name + "="); }
-    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
-    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
-
-  private:
-    // putenv keeps the string itself, so every assignment lives until the process ends.
-    static void Put(std::string assignment) {
-        static std::list<std::string> assignments;
-        assignments.push_back(std::move(assignment));
-        putenv(assignments.back().data());
-    }
-
-    std::string name;
-};
 
 }  // namespace lumenpyx::testing

@@ -12,10 +12,11 @@
 
 namespace lumenpyx::testing {
 
-// Where a child's standard output and standard error go instead of the test program's own.
-struct OutputFiles {
+// Where a child's standard streams go instead of the test program's own.
+struct StandardFiles {
     std::filesystem::path output;
     std::filesystem::path errors;
+    std::filesystem::path input;  // read as standard input; empty keeps the test program's
 };
 
 class ChildProcess {
@@ -23,7 +24,7 @@ class ChildProcess {
     // Starts the program; each argument (UTF-8) reaches it as one argument, spaces included.
     // Throws std::runtime_error when the system cannot start it.
     ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                 const std::optional<OutputFiles>& outputFiles = std::nullopt);
+                 const std::optional<StandardFiles>& standardFiles = std::nullopt);
     // Kills and reaps the child if it is still running.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;

@@ -34,8 +34,8 @@ struct ChildProcess::Process {
 namespace {
 
 // In the child, between fork and exec: only calls that are safe there.
-void RedirectTo(const char* path, int descriptor) {
-    const int file = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+void RedirectTo(const char* path, int descriptor, int flags) {
+    const int file = ::open(path, flags, 0644);
     if (file < 0 || ::dup2(file, descriptor) < 0) {
         ::_exit(127);
     }
@@ -46,7 +46,7 @@ void RedirectTo(const char* path, int descriptor) {
 
 ChildProcess::ChildProcess(const std::filesystem::path& program,
                            const std::vector<std::string>& arguments,
-                           const std::optional<OutputFiles>& outputFiles)
+                           const std::optional<StandardFiles>& standardFiles)
     : process(std::make_unique<Process>()) {
     std::vector<std::string> texts{program.string()};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
@@ -55,16 +55,21 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
         argv.push_back(text.data());
     }
     argv.push_back(nullptr);
-    const std::string outputPath = outputFiles ? outputFiles->output.string() : std::string();
-    const std::string errorPath = outputFiles ? outputFiles->errors.string() : std::string();
+    const std::string outputPath = standardFiles ? standardFiles->output.string() : std::string();
+    const std::string errorPath = standardFiles ? standardFiles->errors.string() : std::string();
+    const std::string inputPath = standardFiles ? standardFiles->input.string() : std::string();
     process->id = ::fork();
     if (process->id < 0) {
         throw std::runtime_error("fork failed");
     }
     if (process->id == 0) {
-        if (outputFiles) {
-            RedirectTo(outputPath.c_str(), STDOUT_FILENO);
-            RedirectTo(errorPath.c_str(), STDERR_FILENO);
+        if (standardFiles) {
+            constexpr int written = O_WRONLY | O_CREAT | O_TRUNC;
+            RedirectTo(outputPath.c_str(), STDOUT_FILENO, written);
+            RedirectTo(errorPath.c_str(), STDERR_FILENO, written);
+            if (!inputPath.empty()) {
+                RedirectTo(inputPath.c_str(), STDIN_FILENO, O_RDONLY);
+            }
         }
         ::execv(argv[0], argv.data());
         ::_exit(127);

@@ -38,17 +38,21 @@ std::wstring Wide(const std::string& utf8) {
     return std::wstring(text.begin(), text.end());
 }
 
-// A file the child inherits as one of its standard handles.
+// A file the child inherits as one of its standard handles: written afresh, or read.
 class InheritedFile {
   public:
-    explicit InheritedFile(const std::filesystem::path& path) {
+    enum class Use { write, read };
+
+    InheritedFile(const std::filesystem::path& path, Use use) {
         SECURITY_ATTRIBUTES attributes{};
         attributes.nLength = sizeof(attributes);
         attributes.bInheritHandle = TRUE;
-        handle = CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &attributes,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const bool written = use == Use::write;
+        handle = CreateFileW(path.wstring().c_str(), written ? GENERIC_WRITE : GENERIC_READ,
+                             FILE_SHARE_READ, &attributes, written ? CREATE_ALWAYS : OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
-            throw std::runtime_error("CreateFileW failed for a child's output");
+            throw std::runtime_error("CreateFileW failed for a child's standard stream");
         }
     }
     ~InheritedFile() { CloseHandle(handle); }
@@ -78,7 +82,7 @@ struct ChildProcess::Process {
 
 ChildProcess::ChildProcess(const std::filesystem::path& program,
                            const std::vector<std::string>& arguments,
-                           const std::optional<OutputFiles>& outputFiles)
+                           const std::optional<StandardFiles>& standardFiles)
     : process(std::make_unique<Process>()) {
     std::wstring commandLine = Quoted(program.wstring());
     for (const std::string& argument : arguments) {
@@ -88,17 +92,23 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     startup.cb = sizeof(startup);
     std::optional<InheritedFile> output;
     std::optional<InheritedFile> errors;
-    if (outputFiles) {
-        output.emplace(outputFiles->output);
-        errors.emplace(outputFiles->errors);
+    std::optional<InheritedFile> input;
+    if (standardFiles) {
+        output.emplace(standardFiles->output, InheritedFile::Use::write);
+        errors.emplace(standardFiles->errors, InheritedFile::Use::write);
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        if (!standardFiles->input.empty()) {
+            input.emplace(standardFiles->input, InheritedFile::Use::read);
+            startup.hStdInput = input->Handle();
+        }
         startup.hStdOutput = output->Handle();
         startup.hStdError = errors->Handle();
     }
     PROCESS_INFORMATION information{};
     if (!CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr,
-                        outputFiles ? TRUE : FALSE, 0, nullptr, nullptr, &startup, &information)) {
+                        standardFiles ? TRUE : FALSE, 0, nullptr, nullptr, &startup,
+                        &information)) {
         throw std::runtime_error("CreateProcessW failed");
     }
     CloseHandle(information.hThread);

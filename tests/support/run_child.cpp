@@ -19,8 +19,8 @@ std::string TextLines(std::string text) {
 
 ChildResult RunChild(const std::filesystem::path& program,
                      const std::vector<std::string>& arguments,
-                     const std::filesystem::path& scratch) {
-    const OutputFiles files{scratch / "child-output.txt", scratch / "child-errors.txt"};
+                     const std::filesystem::path& scratch, const std::filesystem::path& input) {
+    const StandardFiles files{scratch / "child-output.txt", scratch / "child-errors.txt", input};
     ChildResult result;
     result.exitCode = ChildProcess(program, arguments, files).Wait();
     result.output = TextLines(ReadBytes(files.output).value_or(""));

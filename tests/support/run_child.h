@@ -15,9 +15,10 @@ struct ChildResult {
 };
 
 // Each argument (UTF-8) reaches the child as one argument, spaces included; stdout and stderr
-// are gathered through files in the scratch folder, their line ends read as LF.
+// are gathered through files in the scratch folder, their line ends read as LF. A non-empty
+// input is the file the child reads as its standard input.
 ChildResult RunChild(const std::filesystem::path& program,
                      const std::vector<std::string>& arguments,
-                     const std::filesystem::path& scratch);
+                     const std::filesystem::path& scratch, const std::filesystem::path& input = {});
 
 }  // namespace lumenpyx::testing

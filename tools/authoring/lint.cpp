@@ -1,6 +1,7 @@
 #include "lint.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -11,6 +12,7 @@
 #include "json/files.h"
 #include "json/parser.h"
 #include "json/value.h"
+#include "key_suggestion.h"
 #include "platform/platform.h"
 #include "text_scanner.h"
 #include "utf8_text.h"
@@ -25,31 +27,94 @@ constexpr std::uint64_t largestFileSize = 0xFFFFFFFFu;
 // Values up to this many code units are quoted in messages; longer ones are named by kind.
 constexpr std::size_t quotedValueLength = 24;
 
-const char* ParseErrorText(std::int32_t code) {
-    switch (code) {
-        case PnJson::errorObjectExpected:
-            return "no JSON value starts here";
-        case PnJson::errorStringExpected:
-            return "a quoted key or string was expected";
-        case PnJson::errorStringUnclosed:
-            return "a string is not closed";
-        case PnJson::errorNumberCutShort:
-            return "the text ends after '-'";
-        case PnJson::errorColonExpected:
-            return "':' was expected after the key";
-        case PnJson::errorSeparatorExpected:
-            return "',' or a closing bracket was expected (fractions, exponents and comments "
-                   "are not read)";
-        case PnJson::errorInvalidEscape:
-            return "the backslash starts no valid escape";
-        case PnJson::errorValueMissing:
-            return "a value was expected (a trailing comma, a misspelt literal, or nesting "
-                   "deeper than 256 levels)";
-        case PnJson::errorArrayExpected:
-            return "'[' was expected";
-        default:
-            return "the text does not parse";
+// Where a parse error is reported and what it says, in words. The component's position is where
+// its parser stopped; for a trailing comma that is the closing bracket after it, so the
+// comma is named instead.
+struct ParseErrorReport {
+    std::int32_t offset = 0;
+    std::string words;
+};
+
+bool IsBlankUnit(char16_t unit) {
+    return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n';
+}
+
+// The offset of a 1-based line and column, counted as PositionOf counts them.
+std::int32_t OffsetOf(std::u16string_view text, std::int32_t line, std::int32_t column) {
+    std::int32_t offset = 0;
+    for (std::int32_t current = 1;
+         current < line && offset < static_cast<std::int32_t>(text.size()); ++offset) {
+        if (text[offset] == u'\n') {
+            ++current;
+        }
     }
+    return std::min(offset + column - 1, static_cast<std::int32_t>(text.size()));
+}
+
+ParseErrorReport DescribeParseError(std::u16string_view text, const PnJson::Error& error) {
+    ParseErrorReport report{OffsetOf(text, error.line, error.column), ""};
+    const char16_t at =
+        report.offset < static_cast<std::int32_t>(text.size()) ? text[report.offset] : u'\0';
+    std::int32_t before = report.offset - 1;
+    while (before >= 0 && IsBlankUnit(text[before])) {
+        --before;
+    }
+    const char16_t previous = before >= 0 ? text[before] : u'\0';
+    switch (error.code) {
+        case PnJson::errorObjectExpected:
+            report.words = text.find_first_not_of(u" \t\r\n") == std::u16string_view::npos
+                               ? "the file holds no JSON value"
+                               : "no JSON value starts here";
+            break;
+        case PnJson::errorStringExpected:
+            report.words = previous == u','
+                               ? "a trailing comma: a quoted key must follow ','"
+                               : "a quoted key was expected (keys are in double quotation marks)";
+            if (previous == u',') {
+                report.offset = before;
+            }
+            break;
+        case PnJson::errorStringUnclosed:
+            report.words = "a string is not closed: the text ends inside it";
+            break;
+        case PnJson::errorNumberCutShort:
+            report.words = "the text ends after '-'";
+            break;
+        case PnJson::errorColonExpected:
+            report.words = "':' was expected after the key";
+            break;
+        case PnJson::errorSeparatorExpected:
+            if (at == u'.' || at == u'e' || at == u'E') {
+                report.words = "a fraction or an exponent: numbers are whole numbers only";
+            } else if (at == u'/') {
+                report.words = "a comment: JSON has none";
+            } else {
+                report.words = "',' or a closing bracket was expected";
+            }
+            break;
+        case PnJson::errorInvalidEscape:
+            report.words = "the backslash starts no valid escape";
+            break;
+        case PnJson::errorValueMissing:
+            if (previous == u',') {
+                report.offset = before;
+                report.words = "a trailing comma: no value follows ','";
+            } else if (at == u'/') {
+                report.words = "a comment: JSON has none";
+            } else {
+                report.words =
+                    "a value was expected here (a misspelt literal such as True or "
+                    "nul, a fraction, or nesting deeper than 256 levels)";
+            }
+            break;
+        case PnJson::errorArrayExpected:
+            report.words = "'[' was expected";
+            break;
+        default:
+            report.words = "the text does not parse here";
+            break;
+    }
+    return report;
 }
 
 // The document keeps the error of its last root attempt, the object one. For a text that
@@ -113,14 +178,17 @@ class Linter {
         PnJson::Document document;
         if (document.Parse(text.c_str()) == 0) {
             if (scan.tooDeep.has_value()) {
-                Add(*scan.tooDeep, Severity::error,
+                Add(*scan.tooDeep, Severity::error, "too-deep",
                     "containers nested deeper than " + std::to_string(PnJson::maxNestingDepth) +
                         " levels: the parse fails here");
             }
             const PnJson::Error error = ParseErrorOf(text, document);
-            AddAt({error.line, error.column}, Severity::error,
-                  "the text does not parse (error code " + std::to_string(error.code) + ": " +
-                      ParseErrorText(error.code) + "): the component ignores the whole file");
+            const ParseErrorReport report = DescribeParseError(text, error);
+            Add(report.offset, Severity::error, "parse-error",
+                report.words +
+                    ": the text does not parse and the component ignores the whole "
+                    "file");
+            findings.back().parseErrorCode = error.code;
             return Sorted();
         }
         // The component parsed the text, so its scan by the same grammar succeeds.
@@ -128,19 +196,21 @@ class Linter {
             return Sorted();
         }
         if (scan.textAfterRoot.has_value()) {
-            Add(*scan.textAfterRoot, Severity::warning, "text after the root value is never read");
+            Add(*scan.textAfterRoot, Severity::warning, "text-after-root",
+                "text after the root value is never read");
         }
         CheckRoot(document, *scan.root);
         return Sorted();
     }
 
   private:
-    void Add(std::int32_t offset, Severity severity, std::string message) {
-        AddAt(PositionOf(text, offset), severity, std::move(message));
+    void Add(std::int32_t offset, Severity severity, std::string id, std::string message) {
+        AddAt(PositionOf(text, offset), severity, std::move(id), std::move(message));
     }
 
-    void AddAt(TextPosition position, Severity severity, std::string message) {
-        findings.push_back({position.line, position.column, severity, std::move(message)});
+    void AddAt(TextPosition position, Severity severity, std::string id, std::string message) {
+        findings.push_back({position.line, position.column, severity, std::move(id), currentLayer,
+                            std::move(message), std::nullopt});
     }
 
     std::string PositionText(std::int32_t offset) const {
@@ -169,6 +239,7 @@ class Linter {
             return;
         }
         Add(static_cast<std::int32_t>(nonAscii - bytes.begin()), Severity::warning,
+            "non-ascii-without-bom",
             "non-ASCII text in a file without a byte-order mark is read through the ANSI code "
             "page, not as UTF-8: save the file as UTF-8 with a byte-order mark");
     }
@@ -185,7 +256,7 @@ class Linter {
 
     void CheckRoot(PnJson::Document& document, const ScannedValue& root) {
         if (document.Type() != PnJson::TypeArray) {
-            Add(root.offset, Severity::error,
+            Add(root.offset, Severity::error, "root-not-array",
                 std::string("the root is ") + KindName(root.kind) +
                     ", not an array: no layer is read and the component ignores the file");
             return;
@@ -193,13 +264,13 @@ class Linter {
         LayerTable table;
         ReadLayers(document, table);
         if (root.elements.empty()) {
-            Add(root.offset, Severity::error,
+            Add(root.offset, Severity::error, "empty-root",
                 "the root array is empty: no layer is read and the component ignores the file");
             return;
         }
         fileIgnored = table.empty();
         if (fileIgnored) {
-            Add(root.offset, Severity::error,
+            Add(root.offset, Severity::error, "no-valid-layer",
                 "no layer is valid: the component ignores the file, so every machine keeps "
                 "its record and nothing is dropped");
         }
@@ -210,16 +281,19 @@ class Linter {
             elementsById[readings.back().id].push_back(index);
         }
         for (std::size_t index = 0; index < root.elements.size(); ++index) {
+            currentLayer = readings[index].id;
             CheckLayer(root.elements[index], readings[index],
                        LaterValidWithSameId(root, readings, elementsById, index));
         }
         for (const auto& [id, indices] : elementsById) {
+            currentLayer = id;
             CheckSameId(root, readings, indices);
             const auto layer = table.find(id);
             if (layer != table.end()) {
                 CheckPercentages(root, readings, indices, layer->second);
             }
         }
+        currentLayer.reset();
     }
 
     ElementReading ReadAlone(const ScannedValue& element) const {
@@ -258,25 +332,36 @@ class Linter {
                     const std::optional<std::string>& readAgainAt) {
         const std::string name = LayerName(reading.id);
         if (element.kind != ScannedKind::object) {
-            Add(element.offset, Severity::error,
+            Add(element.offset, Severity::error, "layer-not-object",
                 std::string("a layer that is ") + KindName(element.kind) +
                     ", not an object, is dropped");
             return;
         }
         const ScannedValue* id = element.Member(u"id");
         if (id == nullptr) {
-            Add(element.offset, Severity::warning,
+            Add(element.offset, Severity::warning, "missing-id",
                 "a layer without \"id\" is stored under the empty id");
         } else if (id->kind != ScannedKind::string) {
-            Add(id->offset, Severity::warning,
+            Add(id->offset, Severity::warning, "id-not-string",
                 "\"id\" is " + Describe(*id) +
                     ", not a string: the layer is stored under the empty id");
+        } else {
+            CheckSurrogates(id->offset, reading.id,
+                            "the layer id holds an unpaired UTF-16 surrogate ",
+                            ": records written by earlier versions of lumenpyx lose it (they save "
+                            "U+FFFD instead), so on those machines the next start does not find "
+                            "the layer it recorded and draws it again at every start");
         }
+        const std::optional<ScannedMember> misspeltStrategies =
+            CheckUnknownKeys(element, true, u"strategies");
         const ScannedValue* strategies = element.Member(u"strategies");
         const std::int32_t strategiesOffset = element.KeyOffset(u"strategies");
         if (!reading.taken) {
             std::string reason;
-            if (strategies == nullptr) {
+            if (strategies == nullptr && misspeltStrategies.has_value()) {
+                reason = "its \"strategies\" is misspelt as " + Quoted(misspeltStrategies->key) +
+                         " at " + PositionText(misspeltStrategies->keyOffset);
+            } else if (strategies == nullptr) {
                 reason = "it has no \"strategies\"";
             } else if (strategies->kind == ScannedKind::array) {
                 reason = "\"strategies\" is empty";
@@ -294,37 +379,126 @@ class Linter {
             } else {
                 message = name + " is dropped, also from every machine's record: " + reason;
             }
-            Add(strategiesOffset, Severity::error, std::move(message));
+            Add(strategiesOffset, Severity::error, "layer-dropped", std::move(message));
             return;
         }
         CheckInteger(element, u"ver", reading.layer.ver);
         CheckInteger(element, u"consistent", reading.layer.consistent);
+        if (element.Member(u"ver") == nullptr) {
+            Add(element.offset, Severity::warning, "missing-ver",
+                name + " has no \"ver\": it reads as 0");
+        }
+        if (element.Member(u"consistent") == nullptr) {
+            Add(element.offset, Severity::warning, "missing-consistent",
+                name +
+                    " has no \"consistent\": it reads as 0, so the layer is drawn again at "
+                    "every start of the host");
+        }
         if (strategies->kind == ScannedKind::object) {
-            Add(strategiesOffset, Severity::error,
+            Add(strategiesOffset, Severity::error, "strategies-object",
                 name +
                     ": \"strategies\" is an object, not an array: it reads as one strategy "
                     "with id 0 and percentage 0, so no machine is ever assigned");
             return;
         }
+        std::map<std::int32_t, std::int32_t> offsetById;
         for (std::size_t index = 0; index < strategies->elements.size(); ++index) {
-            CheckStrategy(strategies->elements[index], reading.layer.strategies[index], name);
+            const ScannedValue& strategy = strategies->elements[index];
+            const StrategyEntry& read = reading.layer.strategies[index];
+            CheckStrategy(strategy, read, name);
+            const ScannedValue* strategyId = strategy.Member(u"id");
+            if (strategyId == nullptr || strategyId->kind != ScannedKind::integer) {
+                continue;
+            }
+            const auto [earlier, first] = offsetById.emplace(read.id, strategyId->offset);
+            if (!first) {
+                Add(strategyId->offset, Severity::warning, "duplicate-strategy-id",
+                    "strategy id " + std::to_string(read.id) + " is given twice in " + name +
+                        " (also at " + PositionText(earlier->second) +
+                        "): the host cannot tell the two strategies apart");
+            }
+        }
+    }
+
+    // Warns about every key of the object that the component does not read, naming the key it
+    // most likely meant; answers the member whose key was meant as wanted, if any.
+    std::optional<ScannedMember> CheckUnknownKeys(const ScannedValue& object, bool layer,
+                                                  std::u16string_view wanted) {
+        const std::vector<std::u16string_view>& known = layer ? layerKeys : strategyKeys;
+        const std::vector<std::u16string_view>& others = layer ? strategyKeys : layerKeys;
+        std::optional<ScannedMember> misspelt;
+        for (const ScannedMember& member : object.members) {
+            if (std::find(known.begin(), known.end(), member.key) != known.end()) {
+                continue;
+            }
+            std::string advice;
+            if (const auto meant = SuggestedKey(member.key, known)) {
+                advice = ": did you mean " + Quoted(*meant) + "?";
+                if (*meant == wanted && object.Member(wanted) == nullptr) {
+                    misspelt = member;
+                }
+            } else if (std::find(others.begin(), others.end(), member.key) != others.end()) {
+                advice = layer ? ": it is a strategy's key, not a layer's"
+                               : ": it is a layer's key, not a strategy's";
+            }
+            Add(member.keyOffset, Severity::warning, "unknown-key",
+                "the component does not read the key " + Quoted(member.key) + " in a " +
+                    (layer ? "layer" : "strategy") + advice);
+        }
+        return misspelt;
+    }
+
+    // Records written by lumenpyx before it wrote such units as escapes hold U+FFFD in their
+    // place, so the text read back is another one.
+    void CheckSurrogates(std::int32_t offset, std::u16string_view value, const std::string& what,
+                         const std::string& consequence) {
+        for (std::size_t index = 0; index < value.size(); ++index) {
+            const char16_t unit = value[index];
+            const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+            const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+            if (high && index + 1 < value.size() && value[index + 1] >= 0xDC00 &&
+                value[index + 1] <= 0xDFFF) {
+                ++index;
+                continue;
+            }
+            if (high || low) {
+                char code[8];
+                std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(unit));
+                Add(offset, Severity::warning, "unpaired-surrogate",
+                    what + "(\\u" + code + ")" + consequence);
+                return;
+            }
         }
     }
 
     void CheckStrategy(const ScannedValue& element, const StrategyEntry& strategy,
                        const std::string& layerName) {
         if (element.kind != ScannedKind::object) {
-            Add(element.offset, Severity::warning,
+            Add(element.offset, Severity::warning, "strategy-not-object",
                 "a strategy of " + layerName + " is " + Describe(element) +
                     ", not an object: it reads as id 0 with percentage 0");
             return;
         }
+        CheckUnknownKeys(element, false, u"");
         CheckInteger(element, u"id", strategy.id);
         CheckInteger(element, u"percentage", strategy.percentage);
         CheckInteger(element, u"hit", strategy.hit);
+        if (element.Member(u"percentage") == nullptr) {
+            Add(element.offset, Severity::warning, "missing-percentage",
+                StrategyName(strategy) + " of " + layerName +
+                    " has no \"percentage\": it reads as 0, so it is never drawn");
+        }
+        if (const ScannedValue* name = element.Member(u"name");
+            name != nullptr && name->kind == ScannedKind::string) {
+            CheckSurrogates(name->offset, strategy.name,
+                            "the name of strategy " + std::to_string(strategy.id) +
+                                " holds an unpaired UTF-16 surrogate ",
+                            ": records written by earlier versions of lumenpyx lose it (they save "
+                            "U+FFFD instead)");
+        }
         const ScannedValue* id = element.Member(u"id");
         if (strategy.id == 0 && (id == nullptr || id->kind == ScannedKind::integer)) {
-            Add(id != nullptr ? id->offset : element.offset, Severity::warning,
+            Add(id != nullptr ? id->offset : element.offset, Severity::warning, "strategy-id-zero",
                 "strategy id 0 in " + layerName +
                     ": the host cannot tell it from no strategy drawn");
         }
@@ -341,13 +515,13 @@ class Linter {
             const std::string literal = CanonicalInteger(
                 std::u16string_view(text).substr(value->offset, value->end - value->offset));
             if (literal != std::to_string(read)) {
-                Add(value->offset, Severity::warning,
+                Add(value->offset, Severity::warning, "integer-wrapped",
                     Quoted(key) + " is " + literal + ", outside the 32-bit range: it reads as " +
                         std::to_string(read));
             }
             return;
         }
-        Add(value->offset, Severity::warning,
+        Add(value->offset, Severity::warning, "not-an-integer",
             Quoted(key) + " is " + Describe(*value) + ", not an integer: it reads as " +
                 std::to_string(read));
     }
@@ -367,7 +541,7 @@ class Linter {
             if (!readings[indices[later]].taken || !readings[previous].taken) {
                 continue;
             }
-            Add(root.elements[indices[later]].offset, Severity::warning,
+            Add(root.elements[indices[later]].offset, Severity::warning, "duplicate-layer-id",
                 "duplicate id: " + name + " is also given at " +
                     PositionText(root.elements[previous].offset) +
                     "; the component joins them into one layer with the strategies of both and "
@@ -379,7 +553,7 @@ class Linter {
             }
             for (std::size_t later = position + 1; later < indices.size(); ++later) {
                 if (!readings[indices[later]].taken) {
-                    Add(root.elements[indices[position]].offset, Severity::error,
+                    Add(root.elements[indices[position]].offset, Severity::error, "layer-erased",
                         name + " given here is erased by the invalid layer with the same id at " +
                             PositionText(root.elements[indices[later]].offset));
                     break;
@@ -426,14 +600,14 @@ class Linter {
                           "% of machines two strategies are drawn and the host gets the earlier"
                     : "and it never wins";
             Add(percentage != nullptr ? percentage->offset : strategyValues[index]->offset,
-                Severity::warning,
+                Severity::warning, "negative-percentage",
                 "negative percentage " + std::to_string(strategy.percentage) + " in " + name +
                     ": the later slices move down, " + effect);
         }
         const std::string total =
             "the percentages of " + name + " add up to " + std::to_string(sum);
         if (split.nothingHit > 0) {
-            Add(strategiesOffset, Severity::warning,
+            Add(strategiesOffset, Severity::warning, "percentages-below-100",
                 total + ": with a chance of " + std::to_string(split.nothingHit) +
                     "% no strategy is drawn and the host gets 0");
         }
@@ -451,13 +625,18 @@ class Linter {
                              : " is drawn for " + std::to_string(split.hit[index]) +
                                    "% instead of " + std::to_string(strategy.percentage) + "%");
             }
-            Add(strategiesOffset, Severity::warning,
+            Add(strategiesOffset, Severity::warning, "percentages-above-100",
                 total + ": what lies beyond 99 is never drawn" + lost);
         }
     }
 
     std::u16string text;
     std::vector<Finding> findings;
+    const std::vector<std::u16string_view> layerKeys = {u"id", u"ver", u"consistent",
+                                                        u"strategies"};
+    const std::vector<std::u16string_view> strategyKeys = {u"id", u"name", u"percentage", u"hit"};
+    // The layer the findings being added concern.
+    std::optional<std::u16string> currentLayer;
     // No layer is valid, so nothing is dropped from any record.
     bool fileIgnored = false;
 };
@@ -470,26 +649,81 @@ std::vector<Finding> LintBytes(std::string_view bytes) {
     terminated.append(terminatingZeros, '\0');
     std::optional<std::u16string> text = PnJson::DecodeText(terminated.data());
     if (!text.has_value()) {
-        return {{1, 1, Severity::error,
+        return {{1, 1, Severity::error, "unconvertible-bytes", std::nullopt,
                  "the system refuses to convert the file's bytes: the component ignores the "
-                 "whole file"}};
+                 "whole file",
+                 std::nullopt}};
     }
     return Linter(std::move(*text)).Run(bytes);
 }
 
 std::vector<Finding> LintFile(const std::u16string& path) {
+    std::optional<std::string> reason = UnreadableReason(path);
     std::string bytes;
-    if (platform::CurrentPlatform().ReadWholeFile(path, largestFileSize, bytes) !=
-        platform::ReadFileStatus::ok) {
-        return {{1, 1, Severity::error, "the file cannot be read"}};
+    if (!reason.has_value()) {
+        switch (platform::CurrentPlatform().ReadWholeFile(path, largestFileSize, bytes)) {
+            case platform::ReadFileStatus::ok:
+                return LintBytes(bytes);
+            case platform::ReadFileStatus::tooLarge:
+                reason = "it is larger than the component reads (4 GiB)";
+                break;
+            case platform::ReadFileStatus::readFailed:
+                reason = "reading it failed";
+                break;
+            case platform::ReadFileStatus::cannotOpen:
+                reason =
+                    "it cannot be opened: no permission to read it, or another program "
+                    "holds it open for writing";
+                break;
+        }
     }
-    return LintBytes(bytes);
+    return {{1, 1, Severity::error, "unreadable-file", std::nullopt,
+             "the file cannot be read: " + reason.value_or(""), std::nullopt}};
 }
 
-std::string FindingLine(std::string_view fileName, const Finding& finding) {
+std::optional<std::string> UnreadableReason(const std::u16string& path) {
+    const auto attributes = platform::CurrentPlatform().QueryAttributes(path);
+    if (!attributes.has_value()) {
+        return "it does not exist";
+    }
+    if (attributes->directory) {
+        return "it is a directory";
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::string SeverityText(Severity severity, bool colour) {
+    const char* word = severity == Severity::error ? "error" : "warning";
+    if (!colour) {
+        return word;
+    }
+    return std::string(severity == Severity::error ? "\x1b[1;31m" : "\x1b[1;35m") + word +
+           "\x1b[0m";
+}
+
+}  // namespace
+
+std::string AllowanceName(const Finding& finding) {
+    return finding.layer.has_value() ? finding.id + ":" + Utf8(*finding.layer) : finding.id;
+}
+
+bool IsAllowed(const Finding& finding, const std::vector<std::string>& allowances) {
+    const std::string name = AllowanceName(finding);
+    return std::any_of(allowances.begin(), allowances.end(), [&](const std::string& allowance) {
+        return allowance == finding.id || allowance == name;
+    });
+}
+
+std::string FindingLine(std::string_view fileName, const Finding& finding, bool colour) {
+    std::string detail = AllowanceName(finding);
+    if (finding.parseErrorCode.has_value()) {
+        detail += "; parser code " + std::to_string(*finding.parseErrorCode);
+    }
     return std::string(fileName) + ":" + std::to_string(finding.line) + ":" +
-           std::to_string(finding.column) + ": " +
-           (finding.severity == Severity::error ? "error" : "warning") + ": " + finding.message;
+           std::to_string(finding.column) + ": " + SeverityText(finding.severity, colour) + ": " +
+           finding.message + " [" + detail + "]";
 }
 
 int LintExitCode(const std::vector<Finding>& findings) {

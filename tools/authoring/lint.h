@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,16 +20,32 @@ struct Finding {
     std::int32_t line = 1;
     std::int32_t column = 1;
     Severity severity = Severity::error;
-    std::string message;  // UTF-8
+    // What kind of finding it is, such as "missing-consistent": stable, for --allow and tools.
+    std::string id;
+    std::optional<std::u16string> layer;         // the layer it concerns, when one
+    std::string message;                         // UTF-8
+    std::optional<std::int32_t> parseErrorCode;  // the component's code, for a parse error
 };
 
 // The findings for a file's bytes, in the order of the text where the order is the text's.
 std::vector<Finding> LintBytes(std::string_view bytes);
-// The findings for the file at the path; a file that cannot be read is one error.
+// The findings for the file at the path; a file that cannot be read is one error that says why.
 std::vector<Finding> LintFile(const std::u16string& path);
 
-// "FILE:LINE:COLUMN: error: message", the form compilers use.
-std::string FindingLine(std::string_view fileName, const Finding& finding);
+// Why nothing can be read at the path ("it does not exist", "it is a directory"), or nothing
+// when a file is there.
+std::optional<std::string> UnreadableReason(const std::u16string& path);
+
+// The name an author gives --allow to accept the finding: its id, then ":" and the layer id
+// when it concerns a layer.
+std::string AllowanceName(const Finding& finding);
+// True when an allowance names the finding: its id alone (every such finding) or its
+// AllowanceName (that layer's only).
+bool IsAllowed(const Finding& finding, const std::vector<std::string>& allowances);
+
+// "FILE:LINE:COLUMN: error: message [allowance name]", the form compilers use; with colour,
+// the severity in the colours compilers give it (ANSI bold red or magenta).
+std::string FindingLine(std::string_view fileName, const Finding& finding, bool colour = false);
 // 0 without findings, 1 with warnings only, 2 with an error.
 int LintExitCode(const std::vector<Finding>& findings);
 

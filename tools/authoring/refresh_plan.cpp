@@ -63,15 +63,63 @@ std::string SplitText(const LayerPlan& layer) {
     return text;
 }
 
+// What of the configured layer a machine that keeps the recorded one does not get.
+std::vector<std::string> UndeliveredEdits(const LayerEntry& recorded,
+                                          const LayerEntry& configured) {
+    std::vector<std::string> edits;
+    const auto findId = [](const std::vector<StrategyEntry>& strategies, std::int32_t id) {
+        return std::find_if(strategies.begin(), strategies.end(),
+                            [id](const StrategyEntry& strategy) { return strategy.id == id; });
+    };
+    for (const StrategyEntry& strategy : configured.strategies) {
+        const auto kept = findId(recorded.strategies, strategy.id);
+        if (kept == recorded.strategies.end()) {
+            edits.push_back("strategy " + std::to_string(strategy.id) + " added");
+            continue;
+        }
+        if (kept->name != strategy.name) {
+            edits.push_back("strategy " + std::to_string(strategy.id) + " renamed " +
+                            Quoted(kept->name) + " -> " + Quoted(strategy.name));
+        }
+        if (kept->percentage != strategy.percentage) {
+            edits.push_back("strategy " + std::to_string(strategy.id) + " percentage " +
+                            std::to_string(kept->percentage) + " -> " +
+                            std::to_string(strategy.percentage));
+        }
+    }
+    for (const StrategyEntry& strategy : recorded.strategies) {
+        if (findId(configured.strategies, strategy.id) == configured.strategies.end()) {
+            edits.push_back("strategy " + std::to_string(strategy.id) + " removed");
+        }
+    }
+    if (edits.empty() && recorded.strategies.size() == configured.strategies.size()) {
+        for (std::size_t index = 0; index < recorded.strategies.size(); ++index) {
+            if (recorded.strategies[index].id != configured.strategies[index].id) {
+                edits.push_back("strategies reordered");
+                break;
+            }
+        }
+    }
+    if (recorded.consistent != configured.consistent) {
+        edits.push_back("consistent " + std::to_string(recorded.consistent) + " -> " +
+                        std::to_string(configured.consistent));
+    }
+    return edits;
+}
+
 }  // namespace
 
 RefreshPlan PlanRefresh(const std::u16string& recordPath, const std::u16string& configurationPath) {
     const DryRun dryRun;
-    RefreshPlan plan;
+    RefreshPlan plan = PlanRefresh(ReadLayerFile(recordPath), ReadLayerFile(configurationPath));
     plan.recordPath = recordPath;
     plan.configurationPath = configurationPath;
-    const LayerFile record = ReadLayerFile(recordPath);
-    const LayerFile configuration = ReadLayerFile(configurationPath);
+    return plan;
+}
+
+RefreshPlan PlanRefresh(const LayerFile& record, const LayerFile& configuration) {
+    const DryRun dryRun;
+    RefreshPlan plan;
     plan.recordStatus = record.status;
     plan.configurationStatus = configuration.status;
 
@@ -104,6 +152,10 @@ RefreshPlan PlanRefresh(const std::u16string& recordPath, const std::u16string& 
         const bool kept = merged.strategies.front().hit == untouchedHit;
         if (kept) {
             layer.strategies = recorded->second.strategies;
+            const auto configured = configuration.layers.find(id);
+            if (configured != configuration.layers.end()) {
+                layer.undeliveredEdits = UndeliveredEdits(recorded->second, configured->second);
+            }
         } else {
             layer.verdict = LayerPlan::Verdict::redraw;
             layer.reason = ReasonOf(record.layers, merged);
@@ -132,7 +184,17 @@ std::string RefreshPlanText(const RefreshPlan& plan) {
         return text + "\nNo layer: the record stays empty.\n";
     }
     std::vector<std::vector<std::string>> rows = {{"layer", "action", "why", "strategy"}};
+    std::string notes;
     for (const LayerPlan& layer : plan.layers) {
+        if (!layer.undeliveredEdits.empty()) {
+            std::string edits;
+            for (const std::string& edit : layer.undeliveredEdits) {
+                edits += (edits.empty() ? "" : ", ") + edit;
+            }
+            notes += "  " + Utf8(layer.id) + ": edit not delivered: bump ver (" + edits +
+                     "; this machine keeps the recorded layer under ver " +
+                     std::to_string(layer.recordedVer) + ")\n";
+        }
         switch (layer.verdict) {
             case LayerPlan::Verdict::keep:
                 rows.push_back({Utf8(layer.id), "keep",
@@ -148,7 +210,7 @@ std::string RefreshPlanText(const RefreshPlan& plan) {
                 break;
         }
     }
-    return text + "\n" + AlignedRows(rows);
+    return text + "\n" + AlignedRows(rows) + (notes.empty() ? "" : "\n" + notes);
 }
 
 }  // namespace lumenpyx::authoring

@@ -25,6 +25,10 @@ struct LayerPlan {
     // redrawn, with the split the draw gives them.
     std::vector<StrategyEntry> strategies;
     ExpectedSplit split;
+    // For a kept layer: how the configuration differs from what the record keeps under the same
+    // ver (strategies added or removed, a name or percentage changed, consistent changed); none of
+    // it reaches a machine that already has the layer until ver is raised.
+    std::vector<std::string> undeliveredEdits;
 };
 
 struct RefreshPlan {
@@ -37,6 +41,8 @@ struct RefreshPlan {
 };
 
 RefreshPlan PlanRefresh(const std::u16string& recordPath, const std::u16string& configurationPath);
+// The same for files already read; the plan's paths stay empty.
+RefreshPlan PlanRefresh(const LayerFile& record, const LayerFile& configuration);
 
 std::string RefreshPlanText(const RefreshPlan& plan);
 

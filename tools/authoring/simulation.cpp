@@ -99,40 +99,61 @@ Simulation Simulate(const LayerTable& configuration, const SimulationOptions& op
     return simulation;
 }
 
+std::string VerdictText(const ChiSquareResult& test) {
+    return test.pValue < skewedBelow ? "skewed: p < 0.001" : "consistent with the configuration";
+}
+
+std::optional<double> ChangedPercent(const Simulation& simulation, const LayerSimulation& layer) {
+    if (!layer.changed.has_value() || layer.configured.consistent == 0) {
+        return std::nullopt;
+    }
+    return *layer.changed * 100.0 / static_cast<double>(simulation.options.machines);
+}
+
 std::string SimulationText(const Simulation& simulation) {
     const SimulationOptions& options = simulation.options;
-    std::string text = "Simulated " + std::to_string(options.machines) +
-                       " machines starting from second " + std::to_string(options.firstSecond) +
-                       " over " + std::to_string(options.window) + " seconds.\n";
+    std::string text = "Simulated " + std::to_string(options.machines) + " machines, seed " +
+                       std::to_string(options.firstSecond) + " (the first start second), over " +
+                       std::to_string(options.window) + " seconds.\n";
     for (const LayerSimulation& layer : simulation.layers) {
         const LayerEntry& configured = layer.configured;
         text += "\nLayer " + Quoted(configured.id) + " (ver " + std::to_string(configured.ver) +
                 ", consistent " + std::to_string(configured.consistent) + ")\n";
         const double machines = static_cast<double>(options.machines);
         std::vector<std::vector<std::string>> rows = {
-            {"strategy", "name", "count", "observed", "expected", ""}};
+            {"strategy", "name", "configured", "effective", "count", "observed", ""}};
         for (std::size_t index = 0; index < configured.strategies.size(); ++index) {
             const StrategyEntry& strategy = configured.strategies[index];
             const double share = layer.answered[index] / machines;
             rows.push_back({std::to_string(strategy.id), Utf8(strategy.name),
+                            std::to_string(strategy.percentage) + "%",
+                            PercentText(layer.expected.answered[index]),
                             std::to_string(layer.answered[index]), PercentText(share * 100),
-                            PercentText(layer.expected.answered[index]), Bar(share)});
+                            Bar(share)});
         }
         if (layer.nothing > 0 || layer.expected.nothingHit > 0) {
             const double share = layer.nothing / machines;
-            rows.push_back({"none", "(host gets 0)", std::to_string(layer.nothing),
-                            PercentText(share * 100), PercentText(layer.expected.nothingHit),
-                            Bar(share)});
+            rows.push_back({"none", "(host gets 0)", "", PercentText(layer.expected.nothingHit),
+                            std::to_string(layer.nothing), PercentText(share * 100), Bar(share)});
         }
         text += AlignedRows(rows);
-        char test[128];
-        std::snprintf(test, sizeof test, "  chi-square %.2f, %d degree(s) of freedom, p = %.4f\n",
-                      layer.test.statistic, layer.test.degreesOfFreedom, layer.test.pValue);
+        char test[160];
+        std::snprintf(test, sizeof test,
+                      "  %s (chi-square %.2f, %d degree(s) of freedom, p = %.4f)\n",
+                      VerdictText(layer.test).c_str(), layer.test.statistic,
+                      layer.test.degreesOfFreedom, layer.test.pValue);
         text += test;
-        if (layer.changed.has_value()) {
-            text += "  version bump: " + PercentText(*layer.changed * 100 / machines) +
+        if (!layer.changed.has_value()) {
+            continue;
+        }
+        if (const std::optional<double> changed = ChangedPercent(simulation, layer)) {
+            text += "  version bump: " + PercentText(*changed) +
                     " of machines change strategy (independent draws would change " +
                     PercentText((1 - SameAnswerChance(layer.expected)) * 100) + ")\n";
+        } else {
+            text +=
+                "  version bump: no figure: with consistent 0 the layer is drawn again at "
+                "every start anyway\n";
         }
     }
     return text;

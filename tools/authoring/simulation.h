@@ -13,11 +13,18 @@
 
 namespace lumenpyx::authoring {
 
+// 2023-11-14 22:13:20 UTC.
+inline constexpr std::int64_t defaultFirstSecond = 1700000000;
+
+// Below this p-value a split counts as skewed: the draw does not give what was configured.
+inline constexpr double skewedBelow = 0.001;
+
 struct SimulationOptions {
     std::int64_t machines = 10000;
     // Machine i starts at firstSecond + i * window / machines: machines that start in the same
     // second draw alike.
-    std::int64_t firstSecond = 0;
+    // The default is a fixed second, so that a run without --seed is reproducible.
+    std::int64_t firstSecond = defaultFirstSecond;
     std::int64_t window = 86400;
     // The layer whose ver is raised for a second start of every machine, one window later.
     std::optional<std::u16string> bumpLayer;
@@ -38,6 +45,12 @@ struct Simulation {
     SimulationOptions options;
     std::vector<LayerSimulation> layers;  // in the configuration's order
 };
+
+// "consistent with the configuration" or "skewed: p < 0.001".
+std::string VerdictText(const ChiSquareResult& test);
+// For the bumped layer: the share of machines whose answer changed, or nothing when the layer has
+// consistent 0 (every start draws it again anyway, so a bump changes nothing of its own).
+std::optional<double> ChangedPercent(const Simulation& simulation, const LayerSimulation& layer);
 
 // REQUIRES: options.machines > 0.
 Simulation Simulate(const LayerTable& configuration, const SimulationOptions& options);

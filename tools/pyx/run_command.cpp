@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "command_line_text.h"
+#include "command_options.h"
 #include "data_directory.h"
 #include "engine/document_schema.h"
 #include "engine/layer_entry.h"
@@ -32,6 +33,9 @@ const char* const runUsage =
     " beside pyx)\n"
     "  -h, --help       this text\n"
     "\n"
+    "Example:\n"
+    "  pyx run --data-dir /tmp/machine checkout-button-color\n"
+    "\n"
     "RQUILL_SPOOL, when set, names the reporter's spool file; otherwise a temporary one is\n"
     "used for the run. The exit code is 0 on success, 1 when the library, its export or the\n"
     "data directory is unusable, 2 for a wrong command line.\n";
@@ -57,24 +61,20 @@ int Failure(const std::string& message) {
 
 // Answers an exit code when the command line is wrong.
 std::optional<int> ParseOptions(const std::vector<std::string>& arguments, RunOptions& options) {
-    bool optionsEnded = false;
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        const std::string& argument = arguments[index];
-        if (optionsEnded || argument.empty() || argument[0] != '-') {
-            options.layers.push_back(TextOfArgument(argument));
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "-h" || argument == "--help") {
-            options.help = true;
-        } else if (argument == "--data-dir" || argument == "--library") {
-            if (index + 1 == arguments.size() || arguments[index + 1].empty()) {
-                return UsageError(argument + " needs a value");
-            }
-            auto& target = argument == "--data-dir" ? options.dataDirectory : options.library;
-            target = TextOfArgument(arguments[++index]);
-        } else {
-            return UsageError("unknown option " + argument);
+    const auto parsed =
+        lumenpyx::authoring::ParseCommandOptions(arguments, {"--data-dir", "--library"});
+    if (!parsed.error.empty()) {
+        return UsageError(parsed.error);
+    }
+    options.help = parsed.help;
+    for (const auto& [name, value] : parsed.values) {
+        if (value.empty()) {
+            return UsageError(name + " needs a value");
         }
+        (name == "--data-dir" ? options.dataDirectory : options.library) = TextOfArgument(value);
+    }
+    for (const std::string& operand : parsed.operands) {
+        options.layers.push_back(TextOfArgument(operand));
     }
     return std::nullopt;
 }

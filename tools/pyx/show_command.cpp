@@ -9,22 +9,29 @@
 #include "data_directory.h"
 #include "dry_run.h"
 #include "layer_file.h"
+#include "report_json.h"
 #include "utf8_text.h"
 
 namespace pyx {
 namespace {
 
 const char* const showUsage =
-    "usage: pyx show [--data-dir DIR]\n"
+    "usage: pyx show [--data-dir DIR] [--format text|json]\n"
     "\n"
     "Prints the machine's record as a table (layer, ver, consistent, the drawn strategy and\n"
     "its name) and which configuration file the component would read now and why: the\n"
     "override directory from the registry or the settings file, pyxconfigTid.json or\n"
-    "pyxconfig.json, and the last-write times compared. Nothing is written.\n"
+    "pyxconfig.json, and the last-write times compared (as local date and time); when the\n"
+    "settings file is ignored, the line the component rejects and why. Nothing is written.\n"
     "\n"
     "  --data-dir DIR   the data directory (default: pyx's own directory, as the component\n"
     "                   takes the host's when Initialize gets none)\n"
+    "  --format text|json  json prints one document: {\"command\": \"show\", \"record\": ...,\n"
+    "                   \"choice\": ...}\n"
     "  -h, --help       this text\n"
+    "\n"
+    "Example:\n"
+    "  pyx show --data-dir /tmp/machine\n"
     "\n"
     "The exit code is 0 on success, 1 when DIR is not a directory, 2 for a wrong command\n"
     "line.\n";
@@ -33,12 +40,16 @@ const char* const showUsage =
 
 int ShowCommand(const std::vector<std::string>& arguments) {
     using namespace lumenpyx::authoring;
-    const auto options = ParseCommandOptions(arguments, {"--data-dir"});
+    const auto options = ParseCommandOptions(arguments, {"--data-dir", "--format"});
     if (options.help) {
         std::fputs(showUsage, stdout);
         return 0;
     }
+    const std::optional<OutputFormat> format = FormatOption(options);
     std::string error = options.error;
+    if (error.empty() && !format.has_value()) {
+        error = "--format takes text or json";
+    }
     if (error.empty() && !options.operands.empty()) {
         error = "unexpected argument " + options.operands.front();
     }
@@ -62,9 +73,14 @@ int ShowCommand(const std::vector<std::string>& arguments) {
         const DryRun dryRun;
         record = ReadLayerFile(files.record);
     }
+    const ConfigChoice choice = ExplainConfigChoice(files.defaultConfiguration);
+    if (*format == OutputFormat::json) {
+        std::fputs(ShowJson(files.record, record, choice).Text().c_str(), stdout);
+        return 0;
+    }
     std::printf("Record %s (%s):\n%s\n%s", PathText(files.record).c_str(),
                 StatusText(record.status), RecordTableText(record.layers).c_str(),
-                ConfigChoiceText(ExplainConfigChoice(files.defaultConfiguration)).c_str());
+                ConfigChoiceText(choice).c_str());
     return 0;
 }
 

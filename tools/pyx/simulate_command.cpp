@@ -5,7 +5,7 @@
 #include "command_line_text.h"
 #include "command_options.h"
 #include "layer_file.h"
-#include "platform/platform.h"
+#include "report_json.h"
 #include "simulation.h"
 
 namespace pyx {
@@ -13,19 +13,28 @@ namespace {
 
 const char* const simulateUsage =
     "usage: pyx simulate FILE [--machines N] [--seed S] [--window SECONDS] [--bump LAYER]\n"
+    "                         [--format text|json]\n"
     "\n"
     "Runs the component's merge and draw of the configuration FILE for N simulated machines\n"
     "that have no record yet, and prints per layer the split the hosts are answered beside\n"
-    "the configured one (count, observed %, expected %, a bar) with a chi-square p-value.\n"
+    "the configured one (configured and effective %, count, observed %, a bar) and a\n"
+    "verdict: \"consistent with the configuration\", or \"skewed: p < 0.001\" by a chi-square\n"
+    "test.\n"
     "The component seeds its draw with the second its host starts, so machine i starts at\n"
     "second S + i * SECONDS / N: machines that start in the same second draw alike.\n"
     "\n"
     "  --machines N      simulated machines (default 10000)\n"
-    "  --seed S          the first machine's start second (default: now)\n"
+    "  --seed S          the first machine's start second (default 1700000000, so that\n"
+    "                    runs repeat; the output names the seed used)\n"
     "  --window SECONDS  the span the starts are spread over (default 86400, one day)\n"
     "  --bump LAYER      start every machine again one window later with LAYER's ver raised\n"
     "                    by one, and show the share of machines whose strategy changes\n"
+    "  --format text|json  json prints one document: {\"command\": \"simulate\", \"seed\": S,\n"
+    "                    \"layers\": [...]}\n"
     "  -h, --help        this text\n"
+    "\n"
+    "Example:\n"
+    "  pyx simulate data/pyxconfig.json --machines 50000 --bump onboarding-tour\n"
     "\n"
     "The exit code is 0 on success, 1 when FILE holds no usable layer, 2 for a wrong command\n"
     "line.\n";
@@ -40,7 +49,7 @@ int UsageError(const std::string& message) {
 int SimulateCommand(const std::vector<std::string>& arguments) {
     using namespace lumenpyx::authoring;
     const auto options =
-        ParseCommandOptions(arguments, {"--machines", "--seed", "--window", "--bump"});
+        ParseCommandOptions(arguments, {"--machines", "--seed", "--window", "--bump", "--format"});
     if (options.help) {
         std::fputs(simulateUsage, stdout);
         return 0;
@@ -48,11 +57,14 @@ int SimulateCommand(const std::vector<std::string>& arguments) {
     if (!options.error.empty()) {
         return UsageError(options.error);
     }
+    const std::optional<OutputFormat> format = FormatOption(options);
+    if (!format.has_value()) {
+        return UsageError("--format takes text or json");
+    }
     if (options.operands.size() != 1) {
         return UsageError("give exactly one FILE");
     }
     SimulationOptions simulation;
-    simulation.firstSecond = lumenpyx::platform::CurrentPlatform().UtcSeconds();
     const std::pair<const char*, std::int64_t*> integers[] = {{"--machines", &simulation.machines},
                                                               {"--seed", &simulation.firstSecond},
                                                               {"--window", &simulation.window}};
@@ -84,7 +96,10 @@ int SimulateCommand(const std::vector<std::string>& arguments) {
         configuration.layers.find(*simulation.bumpLayer) == configuration.layers.end()) {
         return UsageError("--bump: no layer " + bump->second + " in " + file);
     }
-    std::fputs(SimulationText(Simulate(configuration.layers, simulation)).c_str(), stdout);
+    const Simulation result = Simulate(configuration.layers, simulation);
+    std::fputs(*format == OutputFormat::json ? SimulationJson(result).Text().c_str()
+                                             : SimulationText(result).c_str(),
+               stdout);
     return 0;
 }
 

@@ -10,7 +10,8 @@
 namespace pyx {
 
 TesterLibrary::TesterLibrary(const std::u16string& libraryPath) {
-    auto& platform = lumenpyx::platform::CurrentPlatform();
+    // The system's platform, not pyx's dry run: loading the component is what a host does.
+    auto& platform = lumenpyx::platform::SystemPlatform();
     const std::string shownPath = Utf8Of(libraryPath);
     lumenpyx::platform::ModuleHandle module = platform.LoadModule(libraryPath);
     if (module == nullptr) {

@@ -1,0 +1,33 @@
+// pyx force and pyx reset: QA's edits of a machine's record, written through the component's
+// own writer and atomic replace, so that the next start of the host keeps what they set.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/layer_entry.h"
+#include "platform/platform.h"
+
+namespace lumenpyx::authoring {
+
+// Sets the layer in the record as the next start keeps it: the configured layer's ver and
+// strategies, consistent 1, and the hit on the strategy named by its id or its name. Answers
+// why it cannot (the configuration has no such layer or strategy, naming what it has; the layer
+// is configured with consistent 0, so every start draws it again), leaving the record as it was.
+std::optional<std::string> ForceStrategy(LayerTable& record, const LayerTable& configuration,
+                                         const std::u16string& layerId,
+                                         const std::string& strategy);
+
+// Removes the layers from the record (every layer when none is named), so that the next start
+// draws them afresh. Answers why it cannot (a named layer is not in the record, naming what it
+// has), leaving the record as it was.
+std::optional<std::string> ResetLayers(LayerTable& record, const std::vector<std::u16string>& ids);
+
+// Writes the layers as the record of the data directory with the component's SaveRecord, on a
+// platform that passes only file and directory writes to writeTo: no log, no registry key, no
+// reporter. True when the record was replaced.
+bool WriteRecord(const std::u16string& dataDirectory, const LayerTable& layers,
+                 platform::Platform& writeTo);
+
+}  // namespace lumenpyx::authoring

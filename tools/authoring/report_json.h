@@ -1,0 +1,21 @@
+// The documents of --format json: what pyx plan, show and simulate print as text, with stable
+// field names (docs/configuration.md lists them).
+#pragma once
+
+#include "config_choice.h"
+#include "json_output.h"
+#include "layer_file.h"
+#include "refresh_plan.h"
+#include "simulation.h"
+
+namespace lumenpyx::authoring {
+
+JsonValue RefreshPlanJson(const RefreshPlan& plan);
+JsonValue ShowJson(const std::u16string& recordPath, const LayerFile& record,
+                   const ConfigChoice& choice);
+JsonValue SimulationJson(const Simulation& simulation);
+
+// "missing", "unparsed", "no-layer" or "read".
+const char* StatusName(LayerFile::Status status);
+
+}  // namespace lumenpyx::authoring
