@@ -141,6 +141,24 @@ TEST_F(PublishedTableTest, QueriesBeforeDuringAndAfterTheCycleSeeTheEmptyOrTheFi
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// A thread that was running all along and learns of the cycle's end only through a relaxed
+// flag: nothing but the publication orders its reads after the cycle's writes, which is what
+// ThreadSanitizer checks here.
+TEST_F(PublishedTableTest, AQueryOrderedAfterTheCycleOnlyByThePublicationReadsTheFinalTable) {
+    std::atomic<bool> cycleEnded{false};
+    std::atomic<std::int32_t> answer{-1};
+    std::thread query([&] {
+        while (!cycleEnded.load(std::memory_order_relaxed)) {
+            std::this_thread::yield();
+        }
+        answer = manager.QueryStrategy(u"B");
+    });
+    manager.Start(dataDirectory.c_str());
+    cycleEnded.store(true, std::memory_order_relaxed);
+    query.join();
+    EXPECT_EQ(answer.load(), finalB);
+}
+
 TEST_F(PublishedTableTest, AfterTheCycleAQueryDoesNotWaitForTheLock) {
     manager.Start(dataDirectory.c_str());
     std::promise<std::int32_t> answer;
