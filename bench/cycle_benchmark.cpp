@@ -1,11 +1,14 @@
 // The whole refresh cycle as a host pays for it: Initialize's work (a fresh manager on a real
 // temporary data directory, the real platform) for growing layer counts, beside the floor, a
 // program part that only reads both files and writes the record's bytes. Also the reporter
-// search that every strategy pays when no reporter is installed, and the memory the cycle
-// holds at its peak beside the size of the record it writes.
+// search that every strategy pays when no reporter is installed, the memory the cycle holds at
+// its peak beside the size of the record it writes, and last the cycle again with the
+// do-nothing reporter loaded, which pays the reporter's calls but no reporter's own work.
 //
 // Run with LUMENPYX_REGISTRY and XDG_CONFIG_HOME pointing into a scratch folder, so that the
-// cycle's registry and settings lookups never touch the user's own.
+// cycle's registry and settings lookups never touch the user's own. A loaded library is never
+// unloaded, so the benchmarks without a reporter run first, in the order registered here; each
+// of them refuses to run once the do-nothing reporter is loaded.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -14,9 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
-#include <sstream>
 #include <string>
 
+#include "configuration_text.h"
 #include "engine/experiment_manager.h"
 #include "engine/layer_report.h"
 #include "json/value.h"
@@ -73,19 +76,6 @@ void operator delete(void* pointer, std::size_t) noexcept {
 namespace lumenpyx {
 namespace {
 
-std::string Configuration(std::int64_t layerCount) {
-    std::ostringstream text;
-    text << "[\n";
-    for (std::int64_t index = 0; index < layerCount; ++index) {
-        text << (index == 0 ? "" : ",\n") << "{\"id\":\"layer-" << index
-             << "\",\"ver\":1,\"consistent\":1,\"strategies\":[{\"id\":" << 2 * index
-             << ",\"name\":\"control\",\"percentage\":50},{\"id\":" << 2 * index + 1
-             << ",\"name\":\"variant\",\"percentage\":50}]}";
-    }
-    text << "\n]";
-    return text.str();
-}
-
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
@@ -95,7 +85,7 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 class CycleData {
   public:
     explicit CycleData(std::int64_t layerCount) {
-        WriteFile(folder.Path() / "data" / "pyxconfig.json", Configuration(layerCount));
+        WriteFile(folder.Path() / "data" / "pyxconfig.json", ConfigurationText(layerCount));
         RunCycle();
     }
     void RunCycle() const {
@@ -111,15 +101,38 @@ class CycleData {
     testing::ScopedTemporaryDirectory folder;
 };
 
-// Initialize's cycle in the common case: the record holds every configured layer already, so
-// every layer is kept and the record is rewritten with the same content.
-void BM_InitializeCycle(benchmark::State& state) {
-    const CycleData data(state.range(0));
+constexpr char16_t reporterFileName[] = u"rquill.dll";
+
+// True when a reporter library is loaded in the process, as the cycle's search sees it.
+bool ReporterLoaded() {
+    return platform::SystemPlatform().FindLoadedModule(reporterFileName) != nullptr;
+}
+
+// For the benchmarks without a reporter: true when none is loaded, else the benchmark is
+// skipped.
+bool NoReporterLoaded(benchmark::State& state) {
+    if (ReporterLoaded()) {
+        state.SkipWithError("a reporter library is loaded: run without the do-nothing reporter");
+        return false;
+    }
+    return true;
+}
+
+void RunCycles(benchmark::State& state, const CycleData& data) {
     for (auto _ : state) {
         data.RunCycle();
     }
     state.counters["layers/s"] = benchmark::Counter(static_cast<double>(state.range(0)),
                                                     benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Initialize's cycle in the common case: the record holds every configured layer already, so
+// every layer is kept and the record is rewritten with the same content.
+void BM_InitializeCycle(benchmark::State& state) {
+    const CycleData data(state.range(0));
+    if (NoReporterLoaded(state)) {
+        RunCycles(state, data);
+    }
 }
 BENCHMARK(BM_InitializeCycle)
     ->Arg(10)
@@ -155,6 +168,9 @@ void BM_ReportStrategyWithoutReporter(benchmark::State& state) {
     LayerEntry layer;
     layer.id = u"layer-0";
     layer.ver = 1;
+    if (!NoReporterLoaded(state)) {
+        return;
+    }
     for (auto _ : state) {
         ReportStrategy(layer, 1, 1, 7);
     }
@@ -197,6 +213,34 @@ void BM_PeakMemoryOfRecordDocument(benchmark::State& state) {
     state.counters["tree_and_text_peak_bytes"] = static_cast<double>(peakAbove);
 }
 BENCHMARK(BM_PeakMemoryOfRecordDocument)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Loads the do-nothing reporter once; true when the cycle's search will find it and its export.
+bool LoadDoNothingReporter() {
+    static const bool loaded = [] {
+        platform::Platform& system = platform::SystemPlatform();
+        system.LoadModule(std::filesystem::path(DO_NOTHING_REPORTER_PATH).u16string());
+        const platform::ModuleHandle module = system.FindLoadedModule(reporterFileName);
+        return module != nullptr && system.FindSymbol(module, "GetExportInterface") != nullptr;
+    }();
+    return loaded;
+}
+
+// The same cycle with a reporter installed that answers every call at once: what is left is
+// the component's own work, the search's first look for a loaded library included.
+void BM_InitializeCycleWithDoNothingReporter(benchmark::State& state) {
+    const CycleData data(state.range(0));
+    if (!LoadDoNothingReporter()) {
+        state.SkipWithError("the do-nothing reporter did not load");
+        return;
+    }
+    RunCycles(state, data);
+}
+BENCHMARK(BM_InitializeCycleWithDoNothingReporter)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace lumenpyx

@@ -1,5 +1,6 @@
-// The engine's hot paths: the strategy query under the manager's lock, beside a bare map lookup
-// on the same table (the floor), and the merge of a large configuration.
+// The engine's hot paths: the strategy query on the table a cycle published and on a table not
+// yet published (under the manager's lock), beside a bare map lookup on the same table (the
+// floor), and the merge of a large configuration.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -7,7 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "configuration_text.h"
 #include "engine/experiment_manager.h"
+#include "platform/platform.h"
+#include "support/memory_platform.h"
 
 namespace lumenpyx {
 namespace {
@@ -15,7 +19,7 @@ namespace {
 constexpr int queriedLayerCount = 100;
 
 std::u16string LayerId(int index) {
-    const std::string text = "layer_" + std::to_string(index);
+    const std::string text = "layer-" + std::to_string(index);
     return std::u16string(text.begin(), text.end());
 }
 
@@ -42,12 +46,24 @@ LayerTable Configuration(int layerCount) {
     return table;
 }
 
-// One manager shared by every benchmark thread, as the process-wide one is.
-ExperimentManager& QueriedManager() {
-    static ExperimentManager manager;
-    static const bool merged = (manager.MergeConfiguration(Configuration(queriedLayerCount)), true);
-    static_cast<void>(merged);
-    return manager;
+// Two managers with the same table, each shared by every benchmark thread as the process-wide
+// one is: one started as Initialize starts it, whose cycle publishes the table, and one whose
+// table was copied in unpublished, as a query before or during the cycle finds it.
+struct QueriedManagers {
+    QueriedManagers() {
+        memory.AddFile(u"C:\\bench\\data\\pyxconfig.json", ConfigurationText(queriedLayerCount));
+        const platform::ScopedPlatform scope(memory);
+        published.Start(u"C:\\bench\\");
+        unpublished.layers = published.layers;
+    }
+    testing::MemoryPlatform memory;
+    ExperimentManager published;
+    ExperimentManager unpublished;
+};
+
+QueriedManagers& Managers() {
+    static QueriedManagers managers;
+    return managers;
 }
 
 std::vector<std::u16string> QueriedIds() {
@@ -58,8 +74,11 @@ std::vector<std::u16string> QueriedIds() {
     return ids;
 }
 
-void BM_QueryStrategy(benchmark::State& state) {
-    ExperimentManager& manager = QueriedManager();
+void QueryInTurn(benchmark::State& state, ExperimentManager& manager) {
+    if (manager.layers.size() != queriedLayerCount) {
+        state.SkipWithError("the cycle did not read the configuration");
+        return;
+    }
     const std::vector<std::u16string> ids = QueriedIds();
     std::size_t next = static_cast<std::size_t>(state.thread_index());
     for (auto _ : state) {
@@ -67,11 +86,23 @@ void BM_QueryStrategy(benchmark::State& state) {
         ++next;
     }
 }
+
+// After Initialize: the published table, read without the lock.
+void BM_QueryStrategy(benchmark::State& state) {
+    QueryInTurn(state, Managers().published);
+}
 BENCHMARK(BM_QueryStrategy)->Threads(1)->Threads(8)->UseRealTime();
+
+// Before the table is published: the lock, the lookup and the hit scan, as every query was
+// answered before queries read the published table.
+void BM_QueryStrategyUnpublished(benchmark::State& state) {
+    QueryInTurn(state, Managers().unpublished);
+}
+BENCHMARK(BM_QueryStrategyUnpublished)->Threads(1)->Threads(8)->UseRealTime();
 
 // The floor: the same lookup on the same table without the lock or the hit scan.
 void BM_MapFind(benchmark::State& state) {
-    const LayerTable& layers = QueriedManager().layers;
+    const LayerTable& layers = Managers().published.layers;
     const std::vector<std::u16string> ids = QueriedIds();
     std::size_t next = static_cast<std::size_t>(state.thread_index());
     for (auto _ : state) {

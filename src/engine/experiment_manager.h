@@ -21,12 +21,15 @@ class ExperimentManager {
     // tries again). Safe to call from any number of threads at once.
     static ExperimentManager* Instance();
 
-    // Runs the refresh cycle once per process; always answers 1.
+    // Runs the refresh cycle once per process, then publishes the table; always answers 1.
     std::int32_t Start(const char16_t* dataDirectory);
-    // The id of the layer's drawn strategy, or 0. A null id stands for the empty id.
+    // The id of the layer's drawn strategy, or 0. A null id stands for the empty id. Reads a
+    // published table without the lock; before that it takes the lock, so it waits for a
+    // running cycle and answers from the table the cycle left.
     std::int32_t QueryStrategy(const char16_t* layerId);
 
-    // The refresh cycle; Refresh takes lock, the others run with it held.
+    // The refresh cycle; Refresh takes lock, the others run with it held. REQUIRES: the table
+    // is not published yet, for queries read a published table without the lock.
     void Refresh();
     bool LoadRecord();
     bool UpdateFromConfig();
@@ -43,6 +46,9 @@ class ExperimentManager {
     std::atomic<std::int32_t> started{0};
     boost::mutex lock;
     std::u16string dataDir;
+    // Set once, by a release store after the process's one cycle has ended: from then on
+    // nothing writes layers, so a query that loads true (acquire) may read it without lock.
+    std::atomic<bool> layersPublished{false};
 };
 
 // The id of the first strategy whose hit is set, or 0.

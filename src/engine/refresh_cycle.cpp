@@ -28,6 +28,9 @@ std::int32_t ExperimentManager::Start(const char16_t* dataDirectory) {
     dataDir = dataDirectory != nullptr ? std::u16string(dataDirectory) : HostExeDirectory();
     EnsureTrailingSeparator(dataDir);
     Refresh();
+    // This was the process's only cycle: the table is final. A cycle that threw publishes
+    // nothing, and queries go on taking the lock.
+    layersPublished.store(true, std::memory_order_release);
     return 1;
 }
 
