@@ -35,18 +35,6 @@ std::int32_t AnsweredAfter(const std::vector<StrategyEntry>& strategies, std::in
     return 0;
 }
 
-const char* ActionText(LayerPlan::Verdict verdict) {
-    switch (verdict) {
-        case LayerPlan::Verdict::keep:
-            return "keep";
-        case LayerPlan::Verdict::redraw:
-            return "redraw";
-        case LayerPlan::Verdict::drop:
-            return "drop";
-    }
-    return "";
-}
-
 class TestsFile {
   public:
     TestsFile(std::u16string decoded, std::u16string path)
@@ -205,7 +193,7 @@ class TestsFile {
                          [&](const LayerPlan& layer) { return layer.id == layerId; });
         const std::string happened = planned == plan.layers.end()
                                          ? "nothing (the layer is in neither file)"
-                                         : ActionText(planned->verdict);
+                                         : VerdictName(planned->verdict);
         if (happened != Utf8(action)) {
             result.description += ": it does " + happened;
             return result;

@@ -213,4 +213,16 @@ std::string RefreshPlanText(const RefreshPlan& plan) {
     return text + "\n" + AlignedRows(rows) + (notes.empty() ? "" : "\n" + notes);
 }
 
+const char* VerdictName(LayerPlan::Verdict verdict) {
+    switch (verdict) {
+        case LayerPlan::Verdict::keep:
+            return "keep";
+        case LayerPlan::Verdict::redraw:
+            return "redraw";
+        case LayerPlan::Verdict::drop:
+            return "drop";
+    }
+    return "";
+}
+
 }  // namespace lumenpyx::authoring

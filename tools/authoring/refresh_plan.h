@@ -46,4 +46,8 @@ RefreshPlan PlanRefresh(const LayerFile& record, const LayerFile& configuration)
 
 std::string RefreshPlanText(const RefreshPlan& plan);
 
+// The verdict's word in pyx's output and in the assertions of configuration tests: "keep",
+// "redraw" or "drop".
+const char* VerdictName(LayerPlan::Verdict verdict);
+
 }  // namespace lumenpyx::authoring

@@ -19,18 +19,6 @@ JsonValue AnsweredJson(const std::vector<StrategyEntry>& strategies) {
     return index < 0 ? JsonValue() : JsonValue::Integer(strategies[index].id);
 }
 
-const char* ActionName(LayerPlan::Verdict verdict) {
-    switch (verdict) {
-        case LayerPlan::Verdict::keep:
-            return "keep";
-        case LayerPlan::Verdict::redraw:
-            return "redraw";
-        case LayerPlan::Verdict::drop:
-            return "drop";
-    }
-    return "";
-}
-
 const char* ReasonName(const LayerPlan& layer) {
     switch (layer.verdict) {
         case LayerPlan::Verdict::keep:
@@ -109,7 +97,7 @@ JsonValue RefreshPlanJson(const RefreshPlan& plan) {
                               layer.reason != LayerPlan::Reason::newLayer;
         JsonValue row = JsonValue::Object();
         row.Set("layer", JsonValue::String(Utf8(layer.id)))
-            .Set("action", JsonValue::String(ActionName(layer.verdict)))
+            .Set("action", JsonValue::String(VerdictName(layer.verdict)))
             .Set("reason", JsonValue::String(ReasonName(layer)))
             .Set("recordedVer", recorded ? JsonValue::Integer(layer.recordedVer) : JsonValue())
             .Set("configuredVer", layer.verdict != LayerPlan::Verdict::drop
