@@ -21,8 +21,10 @@ namespace lumenpyx::testing {
 namespace {
 
 #if defined(_WIN32)
-// Windows has no FIFO in its file system, and none of the component's paths can name a pipe
-// there; the backend's own test refuses named pipes and devices directly.
+// Windows has no FIFO in its file system. A data directory under \\.\pipe\ names nothing that
+// GetFileAttributesW finds (Wine answers no attributes for a pipe), so the cycle never opens
+// one, and the settings and log folders come from the shell and the executable; the backend's
+// own test refuses named pipes and devices directly.
 TEST(NotAFile, FifoInPlaceOfAnyFileIsTakenForAnUnreadableFile) {
     GTEST_SKIP() << "no FIFO in the Windows file system";
 }
