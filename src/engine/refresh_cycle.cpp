@@ -1,4 +1,7 @@
 // The refresh cycle: read the record, merge the configuration into it, rewrite the record.
+#include <optional>
+#include <utility>
+
 #include "diagnostics/diagnostic_log.h"
 #include "engine/data_files.h"
 #include "engine/document_schema.h"
@@ -25,7 +28,16 @@ std::int32_t ExperimentManager::Start(const char16_t* dataDirectory) {
     if (started.exchange(1) != 0) {
         return 1;
     }
-    dataDir = dataDirectory != nullptr ? std::u16string(dataDirectory) : HostExeDirectory();
+    if (dataDirectory != nullptr) {
+        dataDir = dataDirectory;
+    } else if (std::optional<std::u16string> hostDirectory = HostExeDirectory()) {
+        dataDir = std::move(*hostDirectory);
+    } else {
+        // Without the host's folder there is no data directory: no file is read or written
+        // anywhere else in its place, and the table stays empty, as after a cycle without
+        // files. The log lies in that folder too, so it has no file to say so.
+        return 1;
+    }
     EnsureTrailingSeparator(dataDir);
     Refresh();
     // This was the process's only cycle: the table is final. A cycle that threw publishes

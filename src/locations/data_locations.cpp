@@ -12,10 +12,15 @@ constexpr char16_t configurationFile[] = u"data\\pyxconfig.json";
 
 }  // namespace
 
-std::u16string HostExeDirectory() {
+std::optional<std::u16string> HostExeDirectory() {
     std::u16string path;
-    if (platform::CurrentPlatform().ExecutablePath(path) == 0) {
+    const std::uint32_t length = platform::CurrentPlatform().ExecutablePath(path);
+    if (length == 0) {
         return std::u16string();
+    }
+    // A path that filled the buffer was cut: its last separator lies in an ancestor folder.
+    if (length >= platform::maxPathUnits) {
+        return std::nullopt;
     }
     // A backslash anywhere wins over a later slash.
     std::size_t separator = path.rfind(u'\\');

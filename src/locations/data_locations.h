@@ -2,13 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace lumenpyx {
 
-// The host executable's directory with its trailing separator; empty when unreadable.
-std::u16string HostExeDirectory();
+// The host executable's directory with its trailing separator; empty when unreadable. None when
+// the folder is unknown: the path filled the 260-unit buffer, so it was cut.
+std::optional<std::u16string> HostExeDirectory();
 // Appends "\" unless the text already ends in "\" or "/".
 void EnsureTrailingSeparator(std::u16string& text);
 // The data file of the index in the data directory (which ends in a separator). Index 0: the

@@ -69,7 +69,8 @@ struct FoundFile {
 
 enum class ReadFileStatus {
     ok,
-    cannotOpen,  // missing, no access, or held open for writing by someone else
+    cannotOpen,  // missing, no access, held open for writing by someone else, or no regular
+                 // file (a FIFO, a named pipe, a device)
     tooLarge,    // larger than the caller's limit
     readFailed,  // the read failed or delivered fewer bytes than the size
 };
@@ -138,7 +139,8 @@ class Platform {
     // --- Files. Paths are as the component forms them; POSIX turns every "\" into "/".
 
     // Opens an existing file for reading (others may read it meanwhile) and reads it whole.
-    // A file larger than sizeLimit answers tooLarge without being read.
+    // A file larger than sizeLimit answers tooLarge without being read. Only a regular (disk)
+    // file is read; anything else answers cannotOpen at once, without waiting on it.
     virtual ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
                                          std::string& bytes) = 0;
 
@@ -158,7 +160,8 @@ class Platform {
     virtual bool CreateDirectory(const std::u16string& path) = 0;
 
     // Opens a file for appending, creating it when missing; truncate empties it first.
-    // Null when it cannot be opened (missing folder, read-only, locked).
+    // Null when it cannot be opened (missing folder, read-only, locked) and, at once without
+    // waiting on it, when something other than a regular (disk) file is at the path.
     virtual std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path,
                                                        bool truncate) = 0;
 

@@ -18,11 +18,14 @@ bool EndsInSeparator(const std::u16string& text) {
     return !text.empty() && (text.back() == u'\\' || text.back() == u'/');
 }
 
-// Reads the host executable's path into the cleared buffer; false when it cannot be read.
+// Reads the host executable's path into the cleared buffer; false when it cannot be read, or
+// was cut by the buffer: the folder it would name is an ancestor of the host's, where nobody
+// installed a reporter.
 bool ReadExecutablePath(std::u16string& buffer) {
     buffer.clear();
     std::u16string executablePath;
-    if (platform::CurrentPlatform().ExecutablePath(executablePath) == 0) {
+    const std::uint32_t length = platform::CurrentPlatform().ExecutablePath(executablePath);
+    if (length == 0 || length >= platform::maxPathUnits) {
         return false;
     }
     AppendBounded(buffer, executablePath);
@@ -87,7 +90,8 @@ platform::ModuleHandle LocateReporterLibrary() {
         }
     }
 
-    // Without the executable's path the bare file name goes to the system's library search.
+    // Without the executable's path the bare file name goes to the system's library search,
+    // which knows the application's real folder.
     if (ReadExecutablePath(buffer)) {
         CutToDirectory(buffer);
     }

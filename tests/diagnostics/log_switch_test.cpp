@@ -264,6 +264,16 @@ TEST_F(DetectHostProductTest, NoRowMatchesWithoutTheExecutablePath) {
     EXPECT_EQ(DetectHostProduct(), HostAntivirus);
 }
 
+// A cut path keeps the path's first 259 units, and an installation directory has at most 259:
+// the prefix test answers as on the whole path, so a host in a deep folder keeps its switch.
+TEST_F(DetectHostProductTest, CutExecutablePathStillLiesUnderItsInstallation) {
+    Install(HostVorpa, u"C:\\Products");
+    Install(HostOstrum, u"C:\\Other");
+    memory.SetExecutablePath(u"C:\\Products\\" + std::u16string(300, u'x') + u"\\host.exe");
+
+    EXPECT_EQ(DetectHostProduct(), HostVorpa);
+}
+
 TEST_F(DetectHostProductTest, ProductIsDetectedOnceAtLoad) {
     const HostProduct atLoad = GetHostProduct();
     const HostProduct other = atLoad == HostAmbrel ? HostDunrel : HostAmbrel;

@@ -285,5 +285,40 @@ TEST_F(RefreshCycleTest, DataDirectoryGetsItsSeparatorOrTheHostDirectory) {
     }
 }
 
+// A host path that filled the 260-unit buffer arrives cut, and its last separator names an
+// ancestor of the host's folder. Initialize(NULL) then has no data directory: it reads and
+// writes nothing there, and reports nothing. 259 units still give the host's folder.
+TEST_F(RefreshCycleTest, HostDirectoryOfACutExecutablePathIsNoDataDirectory) {
+    struct Case {
+        const char* name;
+        std::u16string executablePath;
+        std::u16string cutFolder;  // the folder the path names up to its last separator
+        bool cycleRuns;
+    };
+    const std::u16string longFolder = u"C:\\" + std::u16string(300, u'a') + u"\\";
+    const std::u16string longestFolder = u"C:\\" + std::u16string(247, u'b') + u"\\";
+    for (const Case& test : {Case{"cut", longFolder + u"host.exe", u"C:\\", false},
+                             Case{"259 units", longestFolder + u"host.exe", longestFolder, true}}) {
+        SCOPED_TRACE(test.name);
+        EngineFixture cutHost;
+        cutHost.Platform().SetExecutablePath(test.executablePath);
+        const std::u16string configuration = test.cutFolder + u"data\\pyxconfig.json";
+        const std::u16string record = test.cutFolder + u"data\\pyxrecord.json";
+        cutHost.Platform().AddFile(configuration, twoLayerConfiguration);
+
+        ExperimentManager cycle;
+        EXPECT_EQ(cycle.Start(nullptr), 1);
+
+        EXPECT_EQ(cycle.started.load(), 1);
+        EXPECT_EQ(cycle.QueryStrategy(u"L2"), test.cycleRuns ? 3 : 0);
+        EXPECT_EQ(cutHost.Platform().FileBytes(record).has_value(), test.cycleRuns);
+        EXPECT_EQ(EngineFixture::Calls().empty(), !test.cycleRuns);
+        if (!test.cycleRuns) {
+            EXPECT_TRUE(cycle.dataDir.empty());
+            EXPECT_TRUE(cutHost.Platform().RegistryRequests().empty());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lumenpyx

@@ -17,9 +17,11 @@ TEST(HostExeDirectoryTest, CutsTheExecutablePathAfterItsLastSeparator) {
     struct Case {
         std::u16string executablePath;
         std::optional<std::uint32_t> forcedAnswer;
-        std::u16string directory;
+        std::optional<std::u16string> directory;
     };
     const std::u16string longPath = u"C:\\" + std::u16string(300, u'a') + u"\\host.exe";
+    // 259 units, the longest path the buffer holds whole.
+    const std::u16string longestWhole = u"C:\\" + std::u16string(247, u'a') + u"\\host.exe";
     const Case cases[] = {
         {u"C:\\apps\\host.exe", std::nullopt, u"C:\\apps\\"},
         {u"C:\\a\\b/c.exe", std::nullopt, u"C:\\a\\"},
@@ -27,8 +29,10 @@ TEST(HostExeDirectoryTest, CutsTheExecutablePathAfterItsLastSeparator) {
         {u"C:\\host.exe", std::nullopt, u"C:\\"},
         {u"host.exe", std::nullopt, u""},
         {u"C:\\apps\\host.exe", 0u, u""},
-        // A cut path keeps its first 259 units; its last separator is the root's.
-        {longPath, 260u, u"C:\\"},
+        // A cut path keeps its first 259 units; its last separator would name the root, an
+        // ancestor of the real folder, so the folder is unknown.
+        {longPath, 260u, std::nullopt},
+        {longestWhole, std::nullopt, u"C:\\" + std::u16string(247, u'a') + u"\\"},
     };
     for (const Case& testCase : cases) {
         testing::MemoryPlatform memory;

@@ -1,18 +1,23 @@
 // The file operations of the system backend, on the real disk.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <string>
 
 #include "platform/platform.h"
 #include "support/scoped_temporary_directory.h"
+#include "support/waiting_pipe.h"
 
 namespace lumenpyx::platform {
 namespace {
 
 using testing::ScopedTemporaryDirectory;
+using testing::WaitingPipe;
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream stream(path, std::ios::binary);
@@ -255,6 +260,57 @@ TEST_F(FilesTest, AppendFileInAMissingFolderOrReadOnlyCannotOpen) {
     std::filesystem::permissions(log, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
     EXPECT_EQ(ReadFile(log), "kept");
+}
+
+// Reading or appending must refuse what is no regular file, at once: a FIFO or pipe would make
+// the open or the read wait for an end that never comes, and a device is no file. Each case runs
+// on a thread of its own, and a watchdog frees the pipe of a case that waits, so that such a
+// regression fails instead of hanging the suite.
+TEST_F(FilesTest, ReadAndAppendRefuseWhatIsNoRegularFileWithoutWaiting) {
+    struct Operation {
+        const char* name;
+        std::function<bool(Platform&, const std::u16string&)> refuses;
+    };
+    const Operation operations[] = {
+        {"read",
+         [](Platform& system, const std::u16string& path) {
+             std::string bytes;
+             return system.ReadWholeFile(path, 1024, bytes) == ReadFileStatus::cannotOpen;
+         }},
+        {"append",
+         [](Platform& system, const std::u16string& path) {
+             return system.OpenAppendFile(path, false) == nullptr;
+         }},
+        {"truncate",
+         [](Platform& system, const std::u16string& path) {
+             return system.OpenAppendFile(path, true) == nullptr;
+         }},
+    };
+#if defined(_WIN32)
+    const std::u16string device = u"NUL";
+#else
+    const std::u16string device = u"/dev/null";
+#endif
+    constexpr auto watchdog = std::chrono::seconds(10);
+    for (const Operation& operation : operations) {
+        for (const bool pipe : {true, false}) {
+            SCOPED_TRACE(std::string(operation.name) + (pipe ? " of a pipe" : " of a device"));
+            std::unique_ptr<WaitingPipe> waiting;
+            if (pipe) {
+                waiting = std::make_unique<WaitingPipe>(
+                    testing::WaitingPipePath(directory.Path(), operation.name));
+            }
+            const std::u16string path = pipe ? waiting->Path().u16string() : device;
+            std::future<bool> refused =
+                std::async(std::launch::async, operation.refuses, std::ref(platform), path);
+            const bool finished = refused.wait_for(watchdog) == std::future_status::ready;
+            if (!finished && waiting != nullptr) {
+                waiting->ReleaseWaiters();
+            }
+            EXPECT_TRUE(finished) << "the operation waited on what is no file";
+            EXPECT_TRUE(refused.get());
+        }
+    }
 }
 
 }  // namespace

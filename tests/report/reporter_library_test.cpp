@@ -268,6 +268,34 @@ TEST(LocateReporterLibrary, TriesTheFiveStepsInOrder) {
          [](MemoryPlatform& fake) { fake.ForceExecutablePathAnswer(0); },
          u"",
          {{'f', u"rquill.dll"}, {'l', u"rquill.dll"}, {'l', relative}}},
+        // A cut path names an ancestor of the host's folder: neither of its two steps runs,
+        // the bare name goes to the system's search, and the registry step stays.
+        {"executable path cut: the ancestor is never tried",
+         [](MemoryPlatform& fake) {
+             fake.SetExecutablePath(u"C:\\" + std::u16string(300, u'a') + u"\\host.exe");
+             fake.AddLoadableModule(u"C:\\operation\\cas\\rquill.dll", {});
+             fake.AddLoadableModule(u"C:\\rquill.dll", {});
+         },
+         u"",
+         {{'f', u"rquill.dll"}, {'l', u"rquill.dll"}, {'l', relative}}},
+        {"executable path cut: the antivirus ProgramPath",
+         [](MemoryPlatform& fake) {
+             fake.SetExecutablePath(u"C:\\" + std::u16string(300, u'a') + u"\\host.exe");
+             fake.SetRegistryString(platform::RegistryRoot::localMachine, antivirusKey,
+                                    u"ProgramPath", u"D:\\Av");
+             fake.AddLoadableModule(underAntivirus, {});
+         },
+         underAntivirus,
+         {{'f', u"rquill.dll"}, {'l', u"rquill.dll"}, {'l', underAntivirus}}},
+        {"executable path of 259 units: its own folder",
+         [](MemoryPlatform& fake) {
+             const std::u16string folder = u"C:\\" + std::u16string(247, u'c');
+             fake.SetExecutablePath(folder + u"\\host.exe");
+             fake.AddLoadableModule(folder + u"\\operation\\cas\\rquill.dll", {});
+         },
+         u"C:\\" + std::u16string(247, u'c') + u"\\operation\\cas\\rquill.dll",
+         {{'f', u"rquill.dll"},
+          {'l', u"C:\\" + std::u16string(247, u'c') + u"\\operation\\cas\\rquill.dll"}}},
         {"executable path without separator",
          [](MemoryPlatform& fake) { fake.SetExecutablePath(u"host.exe"); },
          u"",

@@ -23,7 +23,9 @@ std::optional<std::string> DataDirectoryProblem(const std::u16string& directory)
 DataFiles DataFilesOf(const std::optional<std::u16string>& dataDirectory) {
     const DryRun dryRun;
     ExperimentManager manager;
-    manager.dataDir = dataDirectory.has_value() ? *dataDirectory : HostExeDirectory();
+    // A folder unknown to the component (a cut path) is shown as an unreadable path is.
+    manager.dataDir =
+        dataDirectory.has_value() ? *dataDirectory : HostExeDirectory().value_or(std::u16string());
     EnsureTrailingSeparator(manager.dataDir);
     DataFiles files;
     files.directory = manager.dataDir;

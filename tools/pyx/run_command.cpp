@@ -182,9 +182,10 @@ int RunCommand(const std::vector<std::string>& arguments) {
         return 0;
     }
 
-    const std::u16string library =
-        options.library.has_value() ? Absolute(*options.library)
-                                    : lumenpyx::HostExeDirectory() + u"" LUMENPYX_LIBRARY_FILE_NAME;
+    const std::u16string library = options.library.has_value()
+                                       ? Absolute(*options.library)
+                                       : lumenpyx::HostExeDirectory().value_or(std::u16string()) +
+                                             u"" LUMENPYX_LIBRARY_FILE_NAME;
 
     std::u16string dataDirectory;
     if (options.dataDirectory.has_value()) {
@@ -193,7 +194,7 @@ int RunCommand(const std::vector<std::string>& arguments) {
             return Failure(*problem);
         }
     } else {
-        dataDirectory = lumenpyx::HostExeDirectory();
+        dataDirectory = lumenpyx::HostExeDirectory().value_or(std::u16string());
         if (dataDirectory.empty()) {
             return Failure("cannot tell pyx's own directory; give --data-dir");
         }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <utility>
 
 #include "platform/posix/native_path.h"
 
@@ -25,6 +26,8 @@ class ScopedDescriptor {
 
     int Get() const { return descriptor; }
     bool Valid() const { return descriptor >= 0; }
+    // Hands the descriptor to the caller, who closes it.
+    int Release() { return std::exchange(descriptor, -1); }
     // False when closing reported an error (for a written file: data may be lost).
     bool Close() {
         if (descriptor < 0) {
@@ -64,6 +67,23 @@ std::string FolderOf(const std::string& nativePath) {
     return separator == 0 ? "/" : nativePath.substr(0, separator);
 }
 
+// Opens without waiting: a FIFO would block open() until its other end appears, and a device is
+// no file to read or log into. Anything but a regular file is refused and closed at once; the
+// descriptor then blocks as usual again.
+int OpenRegularFile(const std::string& nativePath, int flags, mode_t mode = 0) {
+    ScopedDescriptor opened(::open(nativePath.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
+    if (!opened.Valid()) {
+        return -1;
+    }
+    struct stat status {};
+    const int statusFlags = ::fcntl(opened.Get(), F_GETFL);
+    if (::fstat(opened.Get(), &status) != 0 || !S_ISREG(status.st_mode) || statusFlags < 0 ||
+        ::fcntl(opened.Get(), F_SETFL, statusFlags & ~O_NONBLOCK) != 0) {
+        return -1;
+    }
+    return opened.Release();
+}
+
 bool SyncFolder(const std::string& folder) {
     ScopedDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return directory.Valid() && ::fsync(directory.Get()) == 0;
@@ -98,12 +118,12 @@ ReadFileStatus PosixPlatform::ReadWholeFile(const std::u16string& path, std::uin
 
 ReadFileStatus ReadWholeNativeFile(const std::string& nativePath, std::uint64_t sizeLimit,
                                    std::string& bytes) {
-    ScopedDescriptor file(::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC));
+    ScopedDescriptor file(OpenRegularFile(nativePath, O_RDONLY));
     if (!file.Valid()) {
         return ReadFileStatus::cannotOpen;
     }
     struct stat status {};
-    if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(file.Get(), &status) != 0) {
         return ReadFileStatus::cannotOpen;
     }
     const auto size = static_cast<std::uint64_t>(status.st_size);
@@ -209,8 +229,8 @@ std::unique_ptr<AppendFile> PosixPlatform::OpenAppendFile(const std::u16string& 
     if (IsReadOnlyFile(nativePath)) {
         return nullptr;
     }
-    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0);
-    const int descriptor = ::open(nativePath.c_str(), flags, 0666);
+    const int flags = O_WRONLY | O_CREAT | O_APPEND | (truncate ? O_TRUNC : 0);
+    const int descriptor = OpenRegularFile(nativePath, flags, 0666);
     if (descriptor < 0) {
         return nullptr;
     }

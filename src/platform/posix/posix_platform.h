@@ -2,7 +2,8 @@
 // (files.cpp, process.cpp, registry.cpp, modules.cpp, time.cpp, text.cpp).
 //
 // Files: Windows share modes cannot be had here: a file another process holds open for writing
-// is still readable, so ReadWholeFile answers cannotOpen only for a missing or unreadable file.
+// is still readable, so ReadWholeFile answers cannotOpen only for a missing or unreadable file
+// and for what is no regular file (a FIFO, a device), which is opened without waiting on it.
 //
 // The registry: a .reg file at $LUMENPYX_REGISTRY, default ~/.config/lumenpyx/registry.reg,
 // read afresh on every operation so that edits by other processes show at once. Creating a key

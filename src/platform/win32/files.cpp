@@ -99,6 +99,16 @@ class Win32AppendFile final : public AppendFile {
     ScopedFileHandle file;
 };
 
+// Only a disk file is read or appended to: a named pipe (\\.\pipe\...) would make a read
+// wait for its other end, and a device (CON, NUL, COM1) is no file. Closes what it refuses.
+HANDLE DiskFileOnly(HANDLE opened) {
+    if (opened != INVALID_HANDLE_VALUE && GetFileType(opened) != FILE_TYPE_DISK) {
+        CloseHandle(opened);
+        return INVALID_HANDLE_VALUE;
+    }
+    return opened;
+}
+
 // Windows refuses to write into a read-only file or to rename over it, administrators too;
 // Wine lets a process that may write the Unix file do both, so the attribute is asked first.
 bool IsReadOnlyFile(const std::u16string& path) {
@@ -111,8 +121,9 @@ bool IsReadOnlyFile(const std::u16string& path) {
 
 ReadFileStatus Win32Platform::ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
                                             std::string& bytes) {
-    ScopedFileHandle file(CreateFileW(WideText(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ScopedFileHandle file(
+        DiskFileOnly(CreateFileW(WideText(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
     if (!file.IsOpen()) {
         return ReadFileStatus::cannotOpen;
     }
@@ -201,10 +212,10 @@ std::unique_ptr<AppendFile> Win32Platform::OpenAppendFile(const std::u16string& 
     // Append-only access makes every write land at the end of the file; emptying it first needs
     // full write access. Other writers are let in, as the runtime's fopen does, so that two
     // processes can log at once.
-    HANDLE file =
+    HANDLE file = DiskFileOnly(
         CreateFileW(WideText(path), truncate ? GENERIC_WRITE : FILE_APPEND_DATA,
                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    truncate ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                    truncate ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file == INVALID_HANDLE_VALUE) {
         return nullptr;
     }
