@@ -122,7 +122,7 @@ TEST(NotAFile, FifoInPlaceOfAnyFileIsTakenForAnUnreadableFile) {
         const ScopedEnvironmentVariable settingsFolder("XDG_CONFIG_HOME",
                                                        (work.Path() / "config").string());
 
-        const OutputFiles output{work.Path() / "output.txt", work.Path() / "errors.txt"};
+        const StandardFiles output{work.Path() / "output.txt", work.Path() / "errors.txt", {}};
         ChildProcess child(host.HostProgram(), {(host.DataDirectory() / "").string(), "L"}, output);
         const auto giveUp = std::chrono::steady_clock::now() + deadline;
         while (!child.HasEnded() && std::chrono::steady_clock::now() < giveUp) {
