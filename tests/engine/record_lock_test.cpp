@@ -10,7 +10,6 @@
 #include "engine_fixture.h"
 #include "platform/platform.h"
 #include "platform/platform_wrapper.h"
-#include "support/failing_platform.h"
 #include "support/out_of_memory_on_read.h"
 
 namespace lumenpyx {
@@ -83,6 +82,15 @@ TEST(RecordLockTest, ReleasedWhenAnExceptionLeavesTheCycle) {
     EXPECT_EQ(fixture.Platform().HeldLockCount(), 0u);
 }
 
+// A lock file that cannot be opened, as in a folder that denies access.
+class UnopenableLock : public platform::PlatformWrapper {
+  public:
+    using PlatformWrapper::PlatformWrapper;
+    platform::FileLockAnswer LockFile(const std::u16string&, std::uint32_t) override {
+        return platform::FileLockAnswer{};
+    }
+};
+
 // Without the lock the cycle runs as it always did: the same log lines, the same record; only
 // a wait that ran out says so, first. Stale temporary files are then left for a later cycle.
 struct UnlockedCase {
@@ -97,13 +105,12 @@ TEST_P(RecordLockUnavailable, CycleRunsAsWithoutALock) {
     const UnlockedCase& test = GetParam();
     EngineFixture fixture;
     fixture.Platform().AddFile(configurationPath, configuration);
-    testing::FailingPlatform failing(fixture.Platform());
+    UnopenableLock unopenable(fixture.Platform());
     if (test.heldElsewhere) {
         fixture.Platform().HoldLockElsewhere(lockPath);
-    } else {
-        failing.FailCall(testing::Operation::lockFile, 1);
     }
-    platform::ScopedPlatform installed(failing);
+    platform::ScopedPlatform installed(
+        test.heldElsewhere ? static_cast<platform::Platform&>(fixture.Platform()) : unopenable);
     ExperimentManager manager;
     EXPECT_EQ(manager.Start(dataDirectory.c_str()), 1);
 
@@ -117,7 +124,7 @@ TEST_P(RecordLockUnavailable, CycleRunsAsWithoutALock) {
                                                u"get json file path : " + recordPath};
     expected.insert(expected.end(), cycle.begin(), cycle.end());
     EXPECT_EQ(fixture.LogLines(), expected);
-    EXPECT_EQ(failing.CallCount(testing::Operation::removeStaleTemporaryFiles), 0u);
+    EXPECT_TRUE(fixture.Platform().StaleRemovalRequests().empty());
     EXPECT_TRUE(fixture.Platform().FileBytes(recordPath).has_value());
     EXPECT_EQ(manager.QueryStrategy(u"A"), 5);
 }
