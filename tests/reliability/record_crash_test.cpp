@@ -29,9 +29,9 @@ namespace {
 // the flush to disk) while the rest of the cycle stays short.
 constexpr int largeLayerCount = 40;
 constexpr std::size_t largeNameLength = 25600;
-// Kill points: the test command's count, or LUMENPYX_KILL_POINTS (scripts/kill-test.sh runs
-// thousands). Builds where a run costs far more (Wine, ThreadSanitizer) divide the default.
-constexpr int defaultKillPoints = 120 / LUMENPYX_RELIABILITY_LOAD_DIVISOR;
+// Kill points: the test command's count for this build, or LUMENPYX_KILL_POINTS
+// (scripts/kill-test.sh runs thousands).
+constexpr int defaultKillPoints = LUMENPYX_RELIABILITY_KILL_POINTS;
 // One kill in this many is spread over the whole run; the others over the save, from the
 // moment its temporary file appears to a tenth past its measured length, densest at its start,
 // where the write is short beside the flush to disk that follows it.
