@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::int32_t recordFile = 0;
 constexpr std::int32_t configurationFile = 1;
+// Processes that start together wait this long for each other's cycle; past it a cycle runs
+// alone, as it would without the lock, rather than hold up its host.
+constexpr std::uint32_t recordLockWaitMilliseconds = 5000;
 
 void LogLine(std::u16string_view text) {
     if (logEnabled) {
@@ -46,10 +49,25 @@ std::int32_t ExperimentManager::Start(const char16_t* dataDirectory) {
     return 1;
 }
 
+// The cycle holds a lock file beside the record, so that the processes of the machine that
+// share the record take turns and each reads what the one before it saved: processes started
+// together then keep the first one's draws. Where the lock cannot be had (no data folder yet,
+// no access) the cycle runs alone without a word, as before; only a wait that ran out is logged.
+// Temporary files that killed saves left are removed under the lock alone, so that a process
+// which stopped waiting never touches the files of the one it stopped waiting for.
 void ExperimentManager::Refresh() {
     boost::mutex::scoped_lock scope(lock);
+    const std::u16string recordPath = RecordFilePath(dataDir);
+    const platform::FileLockAnswer recordLock =
+        platform::CurrentPlatform().LockFile(recordPath + u".lock", recordLockWaitMilliseconds);
+    if (recordLock.status == platform::FileLockStatus::timedOut) {
+        LogLine(u"wait for abtest record lock timed out");
+    }
     LoadRecord();
     UpdateFromConfig();
+    if (recordLock.status == platform::FileLockStatus::held) {
+        platform::CurrentPlatform().RemoveStaleTemporaryFiles(recordPath);
+    }
     SaveRecord();
 }
 

@@ -36,10 +36,14 @@ void EnsureTrailingSeparator(std::u16string& text) {
     }
 }
 
+std::u16string RecordFilePath(std::u16string_view dataDirectory) {
+    return std::u16string(dataDirectory) + recordFile;
+}
+
 std::u16string DataFilePath(std::u16string_view dataDirectory, std::int32_t index) {
     std::u16string path(dataDirectory);
     if (index == 0) {
-        path += recordFile;
+        path = RecordFilePath(dataDirectory);
     } else if (index == 1) {
         path += configurationFile;
         path = ChooseConfigFile(path);

@@ -13,6 +13,8 @@ namespace lumenpyx {
 std::optional<std::u16string> HostExeDirectory();
 // Appends "\" unless the text already ends in "\" or "/".
 void EnsureTrailingSeparator(std::u16string& text);
+// The record's path in the data directory (which ends in a separator); writes no log line.
+std::u16string RecordFilePath(std::u16string_view dataDirectory);
 // The data file of the index in the data directory (which ends in a separator). Index 0: the
 // record; 1: the configuration after the override choice; any other: the directory itself.
 // Writes a log line.

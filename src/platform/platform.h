@@ -132,6 +132,23 @@ class AppendFile {
     virtual bool Flush() = 0;
 };
 
+// An exclusive lock on a file, held until the object is destroyed.
+class FileLock {
+  public:
+    virtual ~FileLock() = default;
+};
+
+enum class FileLockStatus {
+    held,
+    timedOut,    // another holder kept it for the whole wait
+    cannotOpen,  // missing folder, no access, or not a regular file
+};
+
+struct FileLockAnswer {
+    FileLockStatus status = FileLockStatus::cannotOpen;
+    std::unique_ptr<FileLock> lock;  // set exactly when the status is held
+};
+
 class Platform {
   public:
     virtual ~Platform() = default;
@@ -147,7 +164,8 @@ class Platform {
     // Replaces the file's contents with the bytes, atomically: they are written to a temporary
     // file in the same folder, flushed to disk and renamed over the file. On false the previous
     // file is whole and no temporary file is left. The folder must exist. A read-only file is
-    // not replaced.
+    // not replaced. The temporary file is named as TemporaryFileName says, so that one a killed
+    // process left can be told from the rest and removed (RemoveStaleTemporaryFiles).
     virtual bool ReplaceFile(const std::u16string& path, std::string_view bytes) = 0;
 
     // GetFileAttributesW: empty when nothing exists at the path.
@@ -164,6 +182,18 @@ class Platform {
     // waiting on it, when something other than a regular (disk) file is at the path.
     virtual std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path,
                                                        bool truncate) = 0;
+
+    // Takes an exclusive lock on the file at the path, creating the file (never its folder)
+    // when missing, and waits up to waitMilliseconds while someone else holds it. The lock is
+    // shared by every process of the machine, whatever its user or session, and the system
+    // frees it when its holder ends, killed or not. The file is left in place afterwards:
+    // removing it would race with the next locker, who may have it open already.
+    virtual FileLockAnswer LockFile(const std::u16string& path, std::uint32_t waitMilliseconds) = 0;
+
+    // Removes the temporary files beside the path that ReplaceFile of that path left when its
+    // process ended in the middle of it. A temporary file whose process still runs, this one
+    // included, is left alone. Answers how many were removed.
+    virtual std::size_t RemoveStaleTemporaryFiles(const std::u16string& path) = 0;
 
     // --- The process.
 

@@ -28,6 +28,15 @@ std::unique_ptr<AppendFile> PlatformWrapper::OpenAppendFile(const std::u16string
     return target.OpenAppendFile(path, truncate);
 }
 
+FileLockAnswer PlatformWrapper::LockFile(const std::u16string& path,
+                                         std::uint32_t waitMilliseconds) {
+    return target.LockFile(path, waitMilliseconds);
+}
+
+std::size_t PlatformWrapper::RemoveStaleTemporaryFiles(const std::u16string& path) {
+    return target.RemoveStaleTemporaryFiles(path);
+}
+
 std::uint32_t PlatformWrapper::ExecutablePath(std::u16string& path) {
     return target.ExecutablePath(path);
 }

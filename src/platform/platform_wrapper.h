@@ -19,6 +19,8 @@ class PlatformWrapper : public Platform {
     std::optional<FoundFile> FindFile(const std::u16string& path) override;
     bool CreateDirectory(const std::u16string& path) override;
     std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path, bool truncate) override;
+    FileLockAnswer LockFile(const std::u16string& path, std::uint32_t waitMilliseconds) override;
+    std::size_t RemoveStaleTemporaryFiles(const std::u16string& path) override;
     std::uint32_t ExecutablePath(std::u16string& path) override;
     std::optional<std::u16string> RoamingAppDataFolder() override;
     std::optional<RegistryKey> OpenRegistryKey(RegistryRoot root, const std::u16string& subKey,

@@ -46,5 +46,23 @@ TEST(DryRunTest, ReadsPassWritesAreRefused) {
     EXPECT_FALSE(memory.RegistryKeyExists(RegistryRoot::currentUser, u"Software\\x"));
 }
 
+// The cycle's lock would create a lock file and the removal of stale temporary files delete
+// files: a dry run does neither, and the cycle then runs as where no lock can be had.
+TEST(DryRunTest, TakesNoLockAndRemovesNoFile) {
+    testing::MemoryPlatform memory;
+    platform::ScopedPlatform scope(memory);
+    const std::u16string stale = u"C:\\d\\data\\pyxrecord.json.1f40-0.tmp";
+    memory.AddFile(stale, "left");
+    {
+        const DryRun dryRun;
+        platform::Platform& system = CurrentPlatform();
+        EXPECT_EQ(system.LockFile(u"C:\\d\\data\\pyxrecord.json.lock", 5000).status,
+                  platform::FileLockStatus::cannotOpen);
+        EXPECT_EQ(system.RemoveStaleTemporaryFiles(u"C:\\d\\data\\pyxrecord.json"), 0u);
+    }
+    EXPECT_TRUE(memory.LockRequests().empty());
+    EXPECT_EQ(memory.FileBytes(stale), "left");
+}
+
 }  // namespace
 }  // namespace lumenpyx::authoring

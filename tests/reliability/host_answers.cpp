@@ -13,16 +13,18 @@ std::vector<std::string> ArgumentsWithoutAnswers(const std::filesystem::path& da
     return {(dataDirectory / "").string(), "-"};
 }
 
-HostAnswers RunForAnswers(const HostInstallation& host, const std::filesystem::path& dataDirectory,
-                          const std::vector<std::string>& layers) {
-    const std::filesystem::path answersPath = host.HostFolder() / "answers.txt";
-    std::filesystem::remove(answersPath);
-    std::vector<std::string> arguments{(dataDirectory / "").string(), answersPath.string()};
+std::vector<std::string> ArgumentsForAnswers(const std::filesystem::path& dataDirectory,
+                                             const std::filesystem::path& answersFile,
+                                             const std::vector<std::string>& layers) {
+    std::vector<std::string> arguments{(dataDirectory / "").string(), answersFile.string()};
     arguments.insert(arguments.end(), layers.begin(), layers.end());
+    return arguments;
+}
 
+HostAnswers ReadAnswers(const std::filesystem::path& answersFile, int exitCode) {
     HostAnswers answers;
-    answers.exitCode = host.Run(arguments).exitCode;
-    std::ifstream file(answersPath);
+    answers.exitCode = exitCode;
+    std::ifstream file(answersFile);
     std::string name;
     int value = 0;
     if (file >> name >> value && name == "initialize") {
@@ -32,6 +34,14 @@ HostAnswers RunForAnswers(const HostInstallation& host, const std::filesystem::p
         }
     }
     return answers;
+}
+
+HostAnswers RunForAnswers(const HostInstallation& host, const std::filesystem::path& dataDirectory,
+                          const std::vector<std::string>& layers) {
+    const std::filesystem::path answersPath = host.HostFolder() / "answers.txt";
+    std::filesystem::remove(answersPath);
+    return ReadAnswers(answersPath,
+                       host.Run(ArgumentsForAnswers(dataDirectory, answersPath, layers)).exitCode);
 }
 
 }  // namespace lumenpyx::testing

@@ -20,6 +20,13 @@ struct HostAnswers {
 HostInstallation InstallReliabilityHost();
 // The host's arguments for a run on the data directory that writes no answers.
 std::vector<std::string> ArgumentsWithoutAnswers(const std::filesystem::path& dataDirectory);
+// The host's arguments for a run on the data directory that writes its answers for the layers
+// into the file.
+std::vector<std::string> ArgumentsForAnswers(const std::filesystem::path& dataDirectory,
+                                             const std::filesystem::path& answersFile,
+                                             const std::vector<std::string>& layers);
+// What a host that has ended wrote into its answers file, with the exit code given.
+HostAnswers ReadAnswers(const std::filesystem::path& answersFile, int exitCode);
 // Runs the host to its end on the data directory and reads what it answered for the layers.
 HostAnswers RunForAnswers(const HostInstallation& host, const std::filesystem::path& dataDirectory,
                           const std::vector<std::string>& layers);

@@ -1,11 +1,21 @@
 // The record survives a host killed while it saves, and a save that fails: afterwards it is
-// whole and holds either what it held before or what the cycle wrote, never a mix or nothing.
+// whole and holds either what it held before or what the cycle wrote, never a mix or nothing,
+// and the next save removes the temporary file a killed one left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "engine/experiment_manager.h"
+#include "platform/temporary_file_name.h"
 #include "reliability/data_directory.h"
 #include "reliability/host_answers.h"
 #include "support/child_process.h"
@@ -15,86 +25,169 @@
 namespace lumenpyx::testing {
 namespace {
 
-// A record of over a megabyte, so that writing it takes milliseconds, in few layers, so that
-// the rest of the cycle (a reporter search per strategy) stays short.
-constexpr int largeLayerCount = 500;
-constexpr std::size_t largeNameLength = 2048;
-// Kills spread over the whole run, then kills at growing delays after the save has begun.
-constexpr int spreadKillCount = 16;
-constexpr int saveKillCount = 24;
-constexpr auto saveKillStep = std::chrono::microseconds(250);
+// A record of a megabyte in few layers, so that its save takes milliseconds (the write, then
+// the flush to disk) while the rest of the cycle stays short.
+constexpr int largeLayerCount = 40;
+constexpr std::size_t largeNameLength = 25600;
+// Kill points: the test command's count for this build, or LUMENPYX_KILL_POINTS
+// (scripts/kill-test.sh runs thousands).
+constexpr int defaultKillPoints = LUMENPYX_RELIABILITY_KILL_POINTS;
+// One kill in this many is spread over the whole run; the others over the save, from the
+// moment its temporary file appears to a tenth past its measured length, densest at its start,
+// where the write is short beside the flush to disk that follows it.
+constexpr int wholeRunEvery = 8;
 
-// True once an entry other than the two data files is in the folder: the save's temporary file.
-bool SaveHasBegun(const std::filesystem::path& folder) {
+int KillPoints() {
+    const char* asked = std::getenv("LUMENPYX_KILL_POINTS");
+    const int points = asked != nullptr ? std::atoi(asked) : 0;
+    return points > 0 ? points : defaultKillPoints;
+}
+
+// The i-th point of a sequence that spreads any number of its first points evenly over [0, 1).
+double SpreadFraction(int index) {
+    const double goldenRatioPart = 0.6180339887498949;
+    const double value = goldenRatioPart * (index + 1);
+    return value - static_cast<double>(static_cast<long long>(value));
+}
+
+// The temporary files of the record's saves in the folder, by name.
+std::set<std::string> TemporaryFiles(const std::filesystem::path& folder) {
+    std::set<std::string> names;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (name != "pyxconfig.json" && name != "pyxrecord.json") {
-            return true;
+        if (platform::TemporaryFileProcess(std::string_view("pyxrecord.json"), name)) {
+            names.insert(name);
         }
     }
-    return false;
+    return names;
 }
 
-// Waits until the save has begun or the child has ended; false when it ended first.
-bool WaitForTheSave(ChildProcess& child, const std::filesystem::path& folder) {
-    while (!SaveHasBegun(folder)) {
+// Waits until a temporary file not among those left before appears, or the child ends; the
+// moment it appeared, or empty when the child ended first.
+std::optional<std::chrono::steady_clock::time_point> WaitForTheSave(
+    ChildProcess& child, const std::filesystem::path& folder, const std::set<std::string>& left) {
+    for (;;) {
+        for (const std::string& name : TemporaryFiles(folder)) {
+            if (left.count(name) == 0) {
+                return std::chrono::steady_clock::now();
+            }
+        }
         if (child.HasEnded()) {
-            return false;
+            return std::nullopt;
         }
         std::this_thread::yield();
     }
-    return true;
 }
 
-TEST(RecordCrashTest, HostKilledDuringTheCycleLeavesTheOldOrTheNewRecord) {
+// Where a kill landed, told by what it left behind.
+enum class Landing { beforeTheSave, insideTheWrite, beforeTheRename, afterTheRename, afterTheEnd };
+constexpr const char* landingNames[] = {"before the save", "inside the write",
+                                        "between the write and the rename", "after the rename",
+                                        "after the host had ended"};
+
+TEST(RecordCrashTest, HostKilledAnywhereInTheSaveLeavesTheOldOrTheNewRecordAndNoTemporaryFile) {
     const HostInstallation host = InstallReliabilityHost();
     ScopedTemporaryDirectory work;
     const DataDirectory data(work.Path());
+    const std::filesystem::path folder = data.RecordPath().parent_path();
     // Two configurations whose records differ in every layer: the version change redraws all.
     const std::string configurations[2] = {
         CertainConfiguration(largeLayerCount, 1, 1000, largeNameLength),
         CertainConfiguration(largeLayerCount, 2, 900000, largeNameLength)};
 
+    // Whole runs give each record's bytes, the length of a run and the length of a save.
     std::string records[2];
     std::chrono::steady_clock::duration longestRun{};
-    for (int which = 0; which < 2; ++which) {
+    std::chrono::steady_clock::duration shortestSave = std::chrono::hours(1);
+    for (int run = 0; run < 4; ++run) {
+        const int which = run % 2;
         data.WriteConfiguration(configurations[which]);
         const auto start = std::chrono::steady_clock::now();
         ChildProcess child(host.HostProgram(), ArgumentsWithoutAnswers(data.Root()));
+        const auto saveBegan = WaitForTheSave(child, folder, {});
+        while (!child.HasEnded() && !TemporaryFiles(folder).empty()) {
+            std::this_thread::yield();
+        }
+        const auto saveEnded = std::chrono::steady_clock::now();
         ASSERT_EQ(child.Wait(), 0);
         longestRun = std::max(longestRun, std::chrono::steady_clock::now() - start);
+        if (saveBegan.has_value()) {
+            shortestSave = std::min(shortestSave, saveEnded - *saveBegan);
+        }
         records[which] = data.RecordBytes().value_or("");
         ASSERT_GT(records[which].size(), 1000000u);
     }
     ASSERT_NE(records[0], records[1]);
 
-    int killedBeforeTheEnd = 0;
-    int killedDuringTheSave = 0;
+    const int killPoints = KillPoints();
+    int landings[std::size(landingNames)] = {};
+    std::set<std::string> left;
     int current = 1;
-    for (int attempt = 0; attempt < spreadKillCount + saveKillCount; ++attempt) {
+    for (int kill = 0; kill < killPoints; ++kill) {
         const int next = 1 - current;
         data.WriteConfiguration(configurations[next]);
         ChildProcess child(host.HostProgram(), ArgumentsWithoutAnswers(data.Root()));
-        if (attempt < spreadKillCount) {
-            std::this_thread::sleep_for(longestRun * (attempt + 1) * 11 / (spreadKillCount * 10));
-        } else if (WaitForTheSave(child, data.ConfigurationPath().parent_path())) {
-            std::this_thread::sleep_for(saveKillStep * (attempt - spreadKillCount));
-            killedDuringTheSave += !child.HasEnded();
+        bool saveSeen = false;
+        if (kill % wholeRunEvery == 0) {
+            std::this_thread::sleep_for(longestRun * SpreadFraction(kill / wholeRunEvery));
+        } else if (const auto saveBegan = WaitForTheSave(child, folder, left)) {
+            saveSeen = true;
+            const double fraction = SpreadFraction(kill);
+            std::this_thread::sleep_until(*saveBegan +
+                                          shortestSave * 11 / 10 * fraction * fraction);
         }
+        const bool endedBeforeTheKill = child.HasEnded();
         child.Kill();
-        killedBeforeTheEnd += child.Wait() != 0;
+        child.Wait();
 
         const std::optional<std::string> record = data.RecordBytes();
-        ASSERT_TRUE(record.has_value()) << "kill " << attempt;
+        ASSERT_TRUE(record.has_value()) << "kill " << kill;
         const bool old = *record == records[current];
         ASSERT_TRUE(old || *record == records[next])
-            << "kill " << attempt << ": the record is neither the old nor the new one ("
+            << "kill " << kill << ": the record is neither the old nor the new one ("
             << record->size() << " bytes)";
+
+        const std::set<std::string> temporaries = TemporaryFiles(folder);
+        std::optional<std::uintmax_t> ownSize;
+        for (const std::string& name : temporaries) {
+            if (left.count(name) == 0) {
+                ownSize = std::filesystem::file_size(folder / name);
+            }
+        }
+        // A host that began its save has removed what earlier kills left.
+        if (saveSeen || ownSize.has_value() || !old) {
+            for (const std::string& name : left) {
+                EXPECT_EQ(temporaries.count(name), 0u)
+                    << "kill " << kill << ": " << name << " survived a later save";
+            }
+        }
+        const Landing landing = endedBeforeTheKill ? Landing::afterTheEnd
+                                : !old             ? Landing::afterTheRename
+                                : !ownSize.has_value()
+                                    ? Landing::beforeTheSave
+                                    : (*ownSize < records[next].size() ? Landing::insideTheWrite
+                                                                       : Landing::beforeTheRename);
+        ++landings[static_cast<int>(landing)];
+        left = temporaries;
         current = old ? current : next;
     }
-    EXPECT_GT(killedBeforeTheEnd, 0) << "no kill came before the end of a run";
-    EXPECT_GT(killedDuringTheSave, 0) << "no kill came while the record was being saved";
+
+    ChildProcess last(host.HostProgram(), ArgumentsWithoutAnswers(data.Root()));
+    ASSERT_EQ(last.Wait(), 0);
+    EXPECT_EQ(TemporaryFiles(folder), std::set<std::string>{}) << "a temporary file survived";
+
+    std::ostringstream summary;
+    summary << killPoints << " kills:";
+    for (std::size_t landing = 0; landing < std::size(landingNames); ++landing) {
+        summary << (landing == 0 ? " " : ", ") << landings[landing] << " " << landingNames[landing];
+    }
+    std::cout << summary.str() << std::endl;
+    RecordProperty("kills", summary.str());
+    const int insideTheSave = landings[static_cast<int>(Landing::insideTheWrite)] +
+                              landings[static_cast<int>(Landing::beforeTheRename)];
+    EXPECT_GT(landings[static_cast<int>(Landing::beforeTheSave)], 0) << summary.str();
+    EXPECT_GT(insideTheSave, 0) << summary.str();
 }
 
 struct FailedSave {

@@ -106,6 +106,20 @@ std::unique_ptr<AppendFile> FailingPlatform::OpenAppendFile(const std::u16string
     return std::make_unique<FailingAppendFile>(*this, std::move(file));
 }
 
+FileLockAnswer FailingPlatform::LockFile(const std::u16string& path,
+                                         std::uint32_t waitMilliseconds) {
+    if (NextCallFails(Operation::lockFile)) {
+        return FileLockAnswer{};
+    }
+    return PlatformWrapper::LockFile(path, waitMilliseconds);
+}
+
+std::size_t FailingPlatform::RemoveStaleTemporaryFiles(const std::u16string& path) {
+    return NextCallFails(Operation::removeStaleTemporaryFiles)
+               ? 0
+               : PlatformWrapper::RemoveStaleTemporaryFiles(path);
+}
+
 std::uint32_t FailingPlatform::ExecutablePath(std::u16string& path) {
     if (NextCallFails(Operation::executablePath)) {
         return 0;

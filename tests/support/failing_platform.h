@@ -3,12 +3,12 @@
 //
 // A failed call does not reach the target and answers the operation's failure value:
 // ReadWholeFile the status set with SetReadFailure (cannotOpen unless set), ReplaceFile and
-// CreateDirectory false, registry open and create, RoamingAppDataFolder, the conversions,
-// QueryAttributes and FindFile empty, OpenAppendFile and the module operations null,
-// ExecutablePath 0, QueryRegistryValue failed, LocalTimeToSeconds -1. Writes and flushes of
-// an append file opened through this wrapper count as appendWrite and appendFlush and fail by
-// writing nothing and answering false. CloseRegistryKey, LocalTime, UtcSeconds and
-// CurrentThreadId cannot fail; they are only counted.
+// CreateDirectory false, LockFile cannotOpen, RemoveStaleTemporaryFiles 0 (nothing removed),
+// registry open and create, RoamingAppDataFolder, the conversions, QueryAttributes and FindFile
+// empty, OpenAppendFile and the module operations null, ExecutablePath 0, QueryRegistryValue
+// failed, LocalTimeToSeconds -1. Writes and flushes of an append file opened through this wrapper
+// count as appendWrite and appendFlush and fail by writing nothing and answering false.
+// CloseRegistryKey, LocalTime, UtcSeconds and CurrentThreadId cannot fail; they are only counted.
 #pragma once
 
 #include <array>
@@ -29,6 +29,8 @@ enum class Operation {
     openAppendFile,
     appendWrite,
     appendFlush,
+    lockFile,
+    removeStaleTemporaryFiles,
     executablePath,
     roamingAppDataFolder,
     openRegistryKey,
@@ -72,6 +74,9 @@ class FailingPlatform : public platform::PlatformWrapper {
     bool CreateDirectory(const std::u16string& path) override;
     std::unique_ptr<platform::AppendFile> OpenAppendFile(const std::u16string& path,
                                                          bool truncate) override;
+    platform::FileLockAnswer LockFile(const std::u16string& path,
+                                      std::uint32_t waitMilliseconds) override;
+    std::size_t RemoveStaleTemporaryFiles(const std::u16string& path) override;
     std::uint32_t ExecutablePath(std::u16string& path) override;
     std::optional<std::u16string> RoamingAppDataFolder() override;
     std::optional<platform::RegistryKey> OpenRegistryKey(platform::RegistryRoot root,

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/temporary_file_name.h"
 #include "platform/text_conversion.h"
 
 namespace lumenpyx::testing {
@@ -80,6 +81,18 @@ class MemoryPlatform::MemoryAppendFile : public platform::AppendFile {
   private:
     MemoryPlatform& owner;
     std::u16string key;
+};
+
+class MemoryPlatform::MemoryFileLock : public platform::FileLock {
+  public:
+    explicit MemoryFileLock(MemoryPlatform& memoryPlatform) : owner(memoryPlatform) {}
+    ~MemoryFileLock() override {
+        std::lock_guard<std::mutex> guard(owner.mutex);
+        --owner.heldLockCount;
+    }
+
+  private:
+    MemoryPlatform& owner;
 };
 
 MemoryPlatform::MemoryPlatform() = default;
@@ -185,6 +198,26 @@ void MemoryPlatform::SetReadOnly(const std::u16string& path, bool readOnly) {
 void MemoryPlatform::SetLocked(const std::u16string& path, bool locked) {
     std::lock_guard<std::mutex> guard(mutex);
     EntryOrThrow(path).locked = locked;
+}
+
+void MemoryPlatform::HoldLockElsewhere(const std::u16string& path) {
+    std::lock_guard<std::mutex> guard(mutex);
+    locksHeldElsewhere.insert(FoldPath(path));
+}
+
+std::size_t MemoryPlatform::HeldLockCount() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return heldLockCount;
+}
+
+std::vector<std::pair<std::u16string, std::uint32_t>> MemoryPlatform::LockRequests() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return lockRequests;
+}
+
+std::vector<std::u16string> MemoryPlatform::StaleRemovalRequests() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return staleRemovalRequests;
 }
 
 std::u16string MemoryPlatform::RegistryKeyName(RegistryRoot root, const std::u16string& subKey) {
@@ -463,6 +496,38 @@ std::unique_ptr<platform::AppendFile> MemoryPlatform::OpenAppendFile(const std::
         entry.lastWriteUtc = CalendarFieldsOf(utcSeconds);
     }
     return std::make_unique<MemoryAppendFile>(*this, key);
+}
+
+platform::FileLockAnswer MemoryPlatform::LockFile(const std::u16string& path,
+                                                  std::uint32_t waitMilliseconds) {
+    std::lock_guard<std::mutex> guard(mutex);
+    lockRequests.emplace_back(path, waitMilliseconds);
+    platform::FileLockAnswer answer;
+    if (locksHeldElsewhere.count(FoldPath(path)) != 0) {
+        answer.status = platform::FileLockStatus::timedOut;
+        return answer;
+    }
+    answer.lock = std::make_unique<MemoryFileLock>(*this);
+    answer.status = platform::FileLockStatus::held;
+    ++heldLockCount;
+    return answer;
+}
+
+std::size_t MemoryPlatform::RemoveStaleTemporaryFiles(const std::u16string& path) {
+    std::lock_guard<std::mutex> guard(mutex);
+    staleRemovalRequests.push_back(path);
+    const std::u16string key = FoldPath(path);
+    const std::u16string folder = ParentOf(key);
+    const std::u16string fileName = FileNameOf(key);
+    std::size_t removed = 0;
+    for (auto entry = entries.begin(); entry != entries.end();) {
+        const bool stale =
+            !entry->second.directory && ParentOf(entry->first) == folder &&
+            platform::TemporaryFileProcess(fileName, FileNameOf(entry->first)).has_value();
+        removed += stale ? 1 : 0;
+        entry = stale ? entries.erase(entry) : std::next(entry);
+    }
+    return removed;
 }
 
 void MemoryPlatform::AppendBytes(const std::u16string& key, std::string_view bytes) {

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -56,6 +57,16 @@ class MemoryPlatform : public platform::Platform {
     void SetReadOnly(const std::u16string& path, bool readOnly);
     // A locked file (held open by someone else) cannot be opened at all.
     void SetLocked(const std::u16string& path, bool locked);
+    // LockFile of the path answers timedOut at once, as if another process held it.
+    void HoldLockElsewhere(const std::u16string& path);
+    // Every other LockFile is granted, with or without the file's folder; the lock file itself
+    // is not made an entry. Locks granted and not released yet:
+    std::size_t HeldLockCount() const;
+    // The paths and waits LockFile was called with, in order.
+    std::vector<std::pair<std::u16string, std::uint32_t>> LockRequests() const;
+    // RemoveStaleTemporaryFiles takes every process as ended, so it removes every entry beside
+    // the path with a temporary name of it. The paths it was called with, in order:
+    std::vector<std::u16string> StaleRemovalRequests() const;
 
     // --- Registry. Keys are created with their parents as needed.
     void AddRegistryKey(platform::RegistryRoot root, const std::u16string& subKey);
@@ -121,6 +132,9 @@ class MemoryPlatform : public platform::Platform {
     bool CreateDirectory(const std::u16string& path) override;
     std::unique_ptr<platform::AppendFile> OpenAppendFile(const std::u16string& path,
                                                          bool truncate) override;
+    platform::FileLockAnswer LockFile(const std::u16string& path,
+                                      std::uint32_t waitMilliseconds) override;
+    std::size_t RemoveStaleTemporaryFiles(const std::u16string& path) override;
     std::uint32_t ExecutablePath(std::u16string& path) override;
     std::optional<std::u16string> RoamingAppDataFolder() override;
     std::optional<platform::RegistryKey> OpenRegistryKey(platform::RegistryRoot root,
@@ -147,6 +161,7 @@ class MemoryPlatform : public platform::Platform {
 
   private:
     class MemoryAppendFile;
+    class MemoryFileLock;
 
     struct Entry {
         bool directory = false;
@@ -180,7 +195,11 @@ class MemoryPlatform : public platform::Platform {
     void AppendBytes(const std::u16string& key, std::string_view bytes);
 
     mutable std::mutex mutex;
-    std::map<std::u16string, Entry> entries;                  // by folded path
+    std::map<std::u16string, Entry> entries;      // by folded path
+    std::set<std::u16string> locksHeldElsewhere;  // by folded path
+    std::size_t heldLockCount = 0;
+    std::vector<std::pair<std::u16string, std::uint32_t>> lockRequests;
+    std::vector<std::u16string> staleRemovalRequests;
     std::map<std::u16string, RegistryKeyEntry> registryKeys;  // by folded "root\key"
     std::map<std::u16string, std::uint32_t> refusedAccess;    // by folded "root\key"
     std::set<std::u16string> refusedCreates;

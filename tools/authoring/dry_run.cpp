@@ -18,6 +18,15 @@ std::unique_ptr<AppendFile> DryRunPlatform::OpenAppendFile(const std::u16string&
     return nullptr;
 }
 
+// Without a lock the cycle runs as it does where none can be had, and creates no lock file.
+FileLockAnswer DryRunPlatform::LockFile(const std::u16string&, std::uint32_t) {
+    return FileLockAnswer{};
+}
+
+std::size_t DryRunPlatform::RemoveStaleTemporaryFiles(const std::u16string&) {
+    return 0;
+}
+
 // A key the component would create when missing holds no values, so refusing to create it
 // leads its lookups to the same answer as creating it would.
 std::optional<RegistryKey> DryRunPlatform::CreateRegistryKey(RegistryRoot, const std::u16string&,

@@ -13,7 +13,8 @@
 namespace lumenpyx::authoring {
 
 // Forwards reads to the wrapped platform; refuses every operation that would write a file, a
-// directory or a registry key. UtcSeconds answers the set second once one is set.
+// directory or a registry key (a lock file and the removal of temporary files included). UtcSeconds
+// answers the set second once one is set.
 class DryRunPlatform : public platform::PlatformWrapper {
   public:
     using PlatformWrapper::PlatformWrapper;
@@ -24,6 +25,9 @@ class DryRunPlatform : public platform::PlatformWrapper {
     bool CreateDirectory(const std::u16string& path) override;
     std::unique_ptr<platform::AppendFile> OpenAppendFile(const std::u16string& path,
                                                          bool truncate) override;
+    platform::FileLockAnswer LockFile(const std::u16string& path,
+                                      std::uint32_t waitMilliseconds) override;
+    std::size_t RemoveStaleTemporaryFiles(const std::u16string& path) override;
     std::optional<platform::RegistryKey> CreateRegistryKey(platform::RegistryRoot root,
                                                            const std::u16string& subKey,
                                                            std::uint32_t access) override;

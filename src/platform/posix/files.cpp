@@ -1,20 +1,24 @@
 #include "platform/posix/posix_platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <utility>
 
 #include "platform/posix/native_path.h"
+#include "platform/temporary_file_name.h"
 
 namespace lumenpyx::platform::posix {
 namespace {
 
-std::atomic<unsigned> temporaryFileCounter{0};
+std::atomic<std::uint32_t> temporaryFileCounter{0};
 
 // Closes a descriptor when the scope ends.
 class ScopedDescriptor {
@@ -57,6 +61,19 @@ bool WriteAll(int descriptor, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+// True only when no process of that id runs; one of another user still counts as running.
+bool ProcessHasEnded(std::uint32_t processId) {
+    if (processId == 0 || processId > static_cast<std::uint32_t>(INT_MAX)) {
+        return false;
+    }
+    return ::kill(static_cast<pid_t>(processId), 0) != 0 && errno == ESRCH;
+}
+
+std::string FileNameOf(const std::string& nativePath) {
+    const std::size_t separator = nativePath.rfind('/');
+    return separator == std::string::npos ? nativePath : nativePath.substr(separator + 1);
 }
 
 std::string FolderOf(const std::string& nativePath) {
@@ -151,14 +168,13 @@ bool ReplaceNativeFile(const std::string& nativePath, std::string_view bytes) {
         return false;
     }
     const std::string folder = FolderOf(nativePath);
-    const std::size_t separator = nativePath.rfind('/');
-    const std::string fileName =
-        separator == std::string::npos ? nativePath : nativePath.substr(separator + 1);
+    const std::string fileName = FileNameOf(nativePath);
     std::string temporaryPath;
     int descriptor = -1;
     for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
-        temporaryPath = folder + "/." + fileName + ".tmp-" + std::to_string(::getpid()) + "-" +
-                        std::to_string(temporaryFileCounter++);
+        temporaryPath = folder + "/" +
+                        TemporaryFileName(fileName, static_cast<std::uint32_t>(::getpid()),
+                                          temporaryFileCounter++);
         descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor < 0 && errno != EEXIST) {
             return false;
@@ -182,6 +198,27 @@ bool ReplaceNativeFile(const std::string& nativePath, std::string_view bytes) {
 
 bool PosixPlatform::ReplaceFile(const std::u16string& path, std::string_view bytes) {
     return ReplaceNativeFile(NativePath(path), bytes);
+}
+
+std::size_t PosixPlatform::RemoveStaleTemporaryFiles(const std::u16string& path) {
+    const std::string nativePath = NativePath(path);
+    const std::string folder = FolderOf(nativePath);
+    const std::string fileName = FileNameOf(nativePath);
+    DIR* directory = ::opendir(folder.c_str());
+    if (directory == nullptr) {
+        return 0;
+    }
+    std::size_t removed = 0;
+    const auto ownProcess = static_cast<std::uint32_t>(::getpid());
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::optional<std::uint32_t> writer = TemporaryFileProcess(fileName, entry->d_name);
+        if (writer.has_value() && *writer != ownProcess && ProcessHasEnded(*writer) &&
+            ::unlink((folder + "/" + entry->d_name).c_str()) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(directory);
+    return removed;
 }
 
 std::optional<FileAttributes> PosixPlatform::QueryAttributes(const std::u16string& path) {

@@ -1,9 +1,11 @@
 // The POSIX backend: one class whose operations are defined in the unit of their concept
-// (files.cpp, process.cpp, registry.cpp, modules.cpp, time.cpp, text.cpp).
+// (files.cpp, file_lock.cpp, process.cpp, registry.cpp, modules.cpp, time.cpp, text.cpp).
 //
 // Files: Windows share modes cannot be had here: a file another process holds open for writing
 // is still readable, so ReadWholeFile answers cannotOpen only for a missing or unreadable file
 // and for what is no regular file (a FIFO, a device), which is opened without waiting on it.
+// A file lock is flock's, which every process of the machine sees and the kernel frees with its
+// holder.
 //
 // The registry: a .reg file at $LUMENPYX_REGISTRY, default ~/.config/lumenpyx/registry.reg,
 // read afresh on every operation so that edits by other processes show at once. Creating a key
@@ -35,6 +37,8 @@ class PosixPlatform final : public Platform {
     std::optional<FoundFile> FindFile(const std::u16string& path) override;
     bool CreateDirectory(const std::u16string& path) override;
     std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path, bool truncate) override;
+    FileLockAnswer LockFile(const std::u16string& path, std::uint32_t waitMilliseconds) override;
+    std::size_t RemoveStaleTemporaryFiles(const std::u16string& path) override;
 
     std::uint32_t ExecutablePath(std::u16string& path) override;
     std::optional<std::u16string> RoamingAppDataFolder() override;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <utility>
 
+#include "platform/temporary_file_name.h"
 #include "platform/win32/wide_string.h"
 
 namespace lumenpyx::platform::win32 {
@@ -50,21 +50,32 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
     return true;
 }
 
+// The folder part of a path, its final separator included; empty when it has none.
+std::u16string FolderOf(const std::u16string& path) {
+    const std::size_t separator = path.find_last_of(u"\\/");
+    return separator == std::u16string::npos ? std::u16string() : path.substr(0, separator + 1);
+}
+
 // A name beside the target that no other writer picks at the same moment: the process id tells
-// processes apart, the counter the attempts within one process. Kept short, since the name must
-// still fit the path limit when the target's own path nearly fills it.
+// processes apart, the counter the attempts within one process.
 std::u16string TemporaryNameFor(const std::u16string& path) {
     static std::atomic<std::uint32_t> counter{0};
     const std::uint32_t serial = counter.fetch_add(1, std::memory_order_relaxed);
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%lx-%lx~",
-                  static_cast<unsigned long>(GetCurrentProcessId()),
-                  static_cast<unsigned long>(serial));
-    std::u16string name = path;
-    for (const char* unit = suffix; *unit != '\0'; ++unit) {
-        name.push_back(static_cast<char16_t>(*unit));
+    const std::u16string folder = FolderOf(path);
+    return folder + TemporaryFileName(std::u16string_view(path).substr(folder.size()),
+                                      GetCurrentProcessId(), serial);
+}
+
+// True only when no process of that id runs. One the system will not show (another user's, in
+// another session) still counts as running.
+bool ProcessHasEnded(std::uint32_t processId) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    if (process == nullptr) {
+        return GetLastError() == ERROR_INVALID_PARAMETER;
     }
-    return name;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
 }
 
 // Creates a new temporary file beside the target; an invalid handle when none could be made.
@@ -168,6 +179,29 @@ bool Win32Platform::ReplaceFile(const std::u16string& path, std::string_view byt
     }
     DeleteFileW(WideText(temporaryPath));
     return false;
+}
+
+std::size_t Win32Platform::RemoveStaleTemporaryFiles(const std::u16string& path) {
+    const std::u16string folder = FolderOf(path);
+    const std::u16string_view fileName = std::u16string_view(path).substr(folder.size());
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(WideText(folder + std::u16string(fileName) + u".*.tmp"), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    std::size_t removed = 0;
+    const std::uint32_t ownProcess = GetCurrentProcessId();
+    do {
+        const std::u16string name =
+            FromWide(found.cFileName, std::char_traits<wchar_t>::length(found.cFileName));
+        const std::optional<std::uint32_t> writer = TemporaryFileProcess(fileName, name);
+        if (writer.has_value() && *writer != ownProcess && ProcessHasEnded(*writer) &&
+            DeleteFileW(WideText(folder + name)) != 0) {
+            ++removed;
+        }
+    } while (FindNextFileW(search, &found) != 0);
+    FindClose(search);
+    return removed;
 }
 
 std::optional<FileAttributes> Win32Platform::QueryAttributes(const std::u16string& path) {

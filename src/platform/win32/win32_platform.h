@@ -1,6 +1,6 @@
 // The Win32 backend: one class whose operations are defined in the unit of their concept
-// (files.cpp, process.cpp, registry.cpp, modules.cpp, time.cpp, text.cpp). An open HKEY
-// travels as the RegistryKey integer.
+// (files.cpp, file_lock.cpp, process.cpp, registry.cpp, modules.cpp, time.cpp, text.cpp). An
+// open HKEY travels as the RegistryKey integer.
 #pragma once
 
 // <windows.h> comes first so that platform.h, included after it, takes back the names its
@@ -26,6 +26,8 @@ class Win32Platform final : public Platform {
     std::optional<FoundFile> FindFile(const std::u16string& path) override;
     bool CreateDirectory(const std::u16string& path) override;
     std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path, bool truncate) override;
+    FileLockAnswer LockFile(const std::u16string& path, std::uint32_t waitMilliseconds) override;
+    std::size_t RemoveStaleTemporaryFiles(const std::u16string& path) override;
 
     std::uint32_t ExecutablePath(std::u16string& path) override;
     std::optional<std::u16string> RoamingAppDataFolder() override;

@@ -1,0 +1,139 @@
+// The cycle's machine-wide lock on the record: held from the load to the save, waited for with
+// a bound, and the only shelter of the removal of stale temporary files.
+#include <new>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/experiment_manager.h"
+#include "engine_fixture.h"
+#include "platform/platform.h"
+#include "platform/platform_wrapper.h"
+#include "support/out_of_memory_on_read.h"
+
+namespace lumenpyx {
+namespace {
+
+using testing::EngineFixture;
+
+const std::u16string dataDirectory = u"C:\\work\\";
+const std::u16string recordPath = u"C:\\work\\data\\pyxrecord.json";
+const std::u16string lockPath = u"C:\\work\\data\\pyxrecord.json.lock";
+const std::u16string configurationPath = u"C:\\work\\data\\pyxconfig.json";
+const char* const configuration =
+    R"([{"id":"A","ver":1,"consistent":1,"strategies":[{"id":5,"percentage":100}]}])";
+
+// Notes, at each file step of the cycle, how many locks the memory platform has granted and
+// not yet released.
+class LockWitness : public platform::PlatformWrapper {
+  public:
+    explicit LockWitness(testing::MemoryPlatform& memoryPlatform)
+        : PlatformWrapper(memoryPlatform), memory(memoryPlatform) {}
+
+    platform::ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
+                                           std::string& bytes) override {
+        steps.push_back("read " + std::to_string(memory.HeldLockCount()));
+        return PlatformWrapper::ReadWholeFile(path, sizeLimit, bytes);
+    }
+    std::size_t RemoveStaleTemporaryFiles(const std::u16string& path) override {
+        steps.push_back("remove stale " + std::to_string(memory.HeldLockCount()));
+        return PlatformWrapper::RemoveStaleTemporaryFiles(path);
+    }
+    bool ReplaceFile(const std::u16string& path, std::string_view bytes) override {
+        steps.push_back("replace " + std::to_string(memory.HeldLockCount()));
+        return PlatformWrapper::ReplaceFile(path, bytes);
+    }
+
+    std::vector<std::string> steps;
+
+  private:
+    testing::MemoryPlatform& memory;
+};
+
+TEST(RecordLockTest, HeldFromTheLoadToTheSaveAndReleasedAfter) {
+    EngineFixture fixture;
+    fixture.Platform().AddFile(recordPath, "[]");
+    fixture.Platform().AddFile(configurationPath, configuration);
+    LockWitness witness(fixture.Platform());
+    platform::ScopedPlatform installed(witness);
+    ExperimentManager manager;
+    EXPECT_EQ(manager.Start(dataDirectory.c_str()), 1);
+
+    const std::vector<std::pair<std::u16string, std::uint32_t>> requests = {{lockPath, 5000}};
+    EXPECT_EQ(fixture.Platform().LockRequests(), requests);
+    // The record, the shared settings file and the configuration are read under it.
+    const std::vector<std::string> steps = {"read 1", "read 1", "read 1", "remove stale 1",
+                                            "replace 1"};
+    EXPECT_EQ(witness.steps, steps);
+    EXPECT_EQ(fixture.Platform().StaleRemovalRequests(), std::vector<std::u16string>{recordPath});
+    EXPECT_EQ(fixture.Platform().HeldLockCount(), 0u);
+    EXPECT_EQ(manager.QueryStrategy(u"A"), 5);
+}
+
+TEST(RecordLockTest, ReleasedWhenAnExceptionLeavesTheCycle) {
+    EngineFixture fixture;
+    fixture.Platform().AddFile(configurationPath, configuration);
+    testing::OutOfMemoryOnRead failing(fixture.Platform());
+    platform::ScopedPlatform installed(failing);
+    ExperimentManager manager;
+    EXPECT_THROW(manager.Start(dataDirectory.c_str()), std::bad_alloc);
+    EXPECT_EQ(fixture.Platform().LockRequests().size(), 1u);
+    EXPECT_EQ(fixture.Platform().HeldLockCount(), 0u);
+}
+
+// A lock file that cannot be opened, as in a folder that denies access.
+class UnopenableLock : public platform::PlatformWrapper {
+  public:
+    using PlatformWrapper::PlatformWrapper;
+    platform::FileLockAnswer LockFile(const std::u16string&, std::uint32_t) override {
+        return platform::FileLockAnswer{};
+    }
+};
+
+// Without the lock the cycle runs as it always did: the same log lines, the same record; only
+// a wait that ran out says so, first. Stale temporary files are then left for a later cycle.
+struct UnlockedCase {
+    const char* name;
+    bool heldElsewhere;  // else the lock file cannot be opened at all
+    std::vector<std::u16string> firstLines;
+};
+
+class RecordLockUnavailable : public ::testing::TestWithParam<UnlockedCase> {};
+
+TEST_P(RecordLockUnavailable, CycleRunsAsWithoutALock) {
+    const UnlockedCase& test = GetParam();
+    EngineFixture fixture;
+    fixture.Platform().AddFile(configurationPath, configuration);
+    UnopenableLock unopenable(fixture.Platform());
+    if (test.heldElsewhere) {
+        fixture.Platform().HoldLockElsewhere(lockPath);
+    }
+    platform::ScopedPlatform installed(
+        test.heldElsewhere ? static_cast<platform::Platform&>(fixture.Platform()) : unopenable);
+    ExperimentManager manager;
+    EXPECT_EQ(manager.Start(dataDirectory.c_str()), 1);
+
+    std::vector<std::u16string> expected = test.firstLines;
+    const std::vector<std::u16string> cycle = {u"begin load local abtest record",
+                                               u"get json file path : " + recordPath,
+                                               u"local abtest record file not found",
+                                               u"begin update local abtest record",
+                                               u"get json file path : " + configurationPath,
+                                               u"layer : A strategy : 5",
+                                               u"get json file path : " + recordPath};
+    expected.insert(expected.end(), cycle.begin(), cycle.end());
+    EXPECT_EQ(fixture.LogLines(), expected);
+    EXPECT_TRUE(fixture.Platform().StaleRemovalRequests().empty());
+    EXPECT_TRUE(fixture.Platform().FileBytes(recordPath).has_value());
+    EXPECT_EQ(manager.QueryStrategy(u"A"), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordLockUnavailable,
+    ::testing::Values(UnlockedCase{"WaitRanOut", true, {u"wait for abtest record lock timed out"}},
+                      UnlockedCase{"CannotBeOpened", false, {}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace lumenpyx

@@ -1,0 +1,116 @@
+// The temporary files of a replacement: named so that any process tells them from the rest,
+// and removed later only when the process that wrote them has ended.
+
+// <windows.h> before platform.h, which takes back the names its macros rename.
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/temporary_file_name.h"
+#include "support/file_bytes.h"
+#include "support/scoped_temporary_directory.h"
+
+namespace lumenpyx::platform {
+namespace {
+
+std::uint32_t OwnProcessId() {
+#if defined(_WIN32)
+    return GetCurrentProcessId();
+#else
+    return static_cast<std::uint32_t>(::getpid());
+#endif
+}
+
+// No system hands out a process id this large (Linux stops at 2^22, Windows ids stay far
+// below), so no process of it runs.
+constexpr std::uint32_t endedProcess = 0x3ffffffc;
+
+TEST(TemporaryFileNameTest, NamesTheFileTheProcessAndTheSerial) {
+    EXPECT_EQ(TemporaryFileName(std::string_view("pyxrecord.json"), 0x1f40, 0),
+              "pyxrecord.json.1f40-0.tmp");
+    EXPECT_EQ(TemporaryFileName(std::u16string_view(u"r.json"), 0xffffffff, 0xabc),
+              u"r.json.ffffffff-abc.tmp");
+}
+
+TEST(TemporaryFileNameTest, OnlyItsOwnNamesAreRecognised) {
+    struct Case {
+        const char* candidate;
+        std::optional<std::uint32_t> process;
+    };
+    for (const Case& test : {
+             Case{"pyxrecord.json.1f40-0.tmp", 0x1f40},
+             Case{"pyxrecord.json.ffffffff-ffffffff.tmp", 0xffffffff},
+             Case{"pyxrecord.json.0-0.tmp", 0},
+             Case{"pyxrecord.json", std::nullopt},
+             Case{"pyxrecord.json.lock", std::nullopt},
+             Case{"pyxrecord.json.tmp", std::nullopt},
+             Case{"pyxrecord.json.-0.tmp", std::nullopt},
+             Case{"pyxrecord.json.1f40-.tmp", std::nullopt},
+             Case{"pyxrecord.json.1f40.tmp", std::nullopt},
+             Case{"pyxrecord.json.1F40-0.tmp", std::nullopt},
+             Case{"pyxrecord.json.1f40-0.tmpx", std::nullopt},
+             Case{"pyxrecord.json.123456789-0.tmp", std::nullopt},
+             Case{"pyxrecord.jsonx1f40-0.tmp", std::nullopt},
+             Case{"pyxconfig.json.1f40-0.tmp", std::nullopt},
+             Case{"xpyxrecord.json.1f40-0.tmp", std::nullopt},
+         }) {
+        EXPECT_EQ(TemporaryFileProcess(std::string_view("pyxrecord.json"), test.candidate),
+                  test.process)
+            << test.candidate;
+        const std::string candidate(test.candidate);
+        EXPECT_EQ(TemporaryFileProcess(std::u16string_view(u"pyxrecord.json"),
+                                       std::u16string(candidate.begin(), candidate.end())),
+                  test.process)
+            << test.candidate;
+    }
+}
+
+std::set<std::string> EntriesOf(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+TEST(RemoveStaleTemporaryFilesTest, RemovesOnlyTheFileOfAnEndedProcess) {
+    testing::ScopedTemporaryDirectory directory;
+    const std::string stale =
+        TemporaryFileName(std::string_view("pyxrecord.json"), endedProcess, 3);
+    const std::string live =
+        TemporaryFileName(std::string_view("pyxrecord.json"), OwnProcessId(), 0);
+    const std::string otherFile =
+        TemporaryFileName(std::string_view("pyxconfig.json"), endedProcess, 0);
+    for (const std::string& name : {stale, live, otherFile, std::string("pyxrecord.json"),
+                                    std::string("pyxrecord.json.lock")}) {
+        testing::WriteBytes(directory.Path() / name, "bytes");
+    }
+    EXPECT_EQ(SystemPlatform().RemoveStaleTemporaryFiles(directory.Text() + u"pyxrecord.json"), 1u);
+    const std::set<std::string> left = {live, otherFile, "pyxrecord.json", "pyxrecord.json.lock"};
+    EXPECT_EQ(EntriesOf(directory.Path()), left);
+}
+
+TEST(RemoveStaleTemporaryFilesTest, MissingFolderRemovesNothing) {
+    testing::ScopedTemporaryDirectory directory;
+    EXPECT_EQ(
+        SystemPlatform().RemoveStaleTemporaryFiles(directory.Text() + u"missing\\pyxrecord.json"),
+        0u);
+}
+
+TEST(RemoveStaleTemporaryFilesTest, AReplacementLeavesNoTemporaryFile) {
+    testing::ScopedTemporaryDirectory directory;
+    ASSERT_TRUE(SystemPlatform().ReplaceFile(directory.Text() + u"pyxrecord.json", "new"));
+    EXPECT_EQ(EntriesOf(directory.Path()), std::set<std::string>{"pyxrecord.json"});
+}
+
+}  // namespace
+}  // namespace lumenpyx::platform
