@@ -120,16 +120,12 @@ std::optional<std::string> EncodeText(const char16_t* text) {
     if (!converted.has_value()) {
         return std::nullopt;
     }
-    for (const Encoding& encoding : encodings) {
-        if (encoding.codePage == CodePage::utf8) {
-            // Sized once for both, where inserting the mark would move the whole text again.
-            std::string bytes;
-            bytes.reserve(encoding.mark.size() + converted->size());
-            bytes.append(encoding.mark).append(*converted);
-            return bytes;
-        }
-    }
-    return converted;
+    // One buffer sized once for the mark and the text: inserting the mark in front of the text
+    // would move all of it into a larger one.
+    std::string bytes;
+    bytes.reserve(utf8ByteOrderMark.size() + converted->size());
+    bytes.append(utf8ByteOrderMark).append(*converted);
+    return bytes;
 }
 
 int SaveFileBytes(const char16_t* path, std::string_view bytes) {
