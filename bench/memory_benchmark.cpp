@@ -198,7 +198,9 @@ enum class Step { loadRecord, updateFromConfig, saveRecord };
 void BM_StepPeak(benchmark::State& state, Step step) {
     const CycleData data(state.range(0));
     std::size_t peak = 0;
+    std::size_t heldBefore = 0;
     for (auto _ : state) {
+        const std::size_t start = heldBytes.load();
         ExperimentManager manager;
         manager.dataDir = data.Directory();
         if (step != Step::loadRecord) {
@@ -207,6 +209,7 @@ void BM_StepPeak(benchmark::State& state, Step step) {
         if (step == Step::saveRecord) {
             manager.UpdateFromConfig();
         }
+        heldBefore = heldBytes.load() - start;
         peak = PeakAbove([&manager, step] {
             switch (step) {
                 case Step::loadRecord:
@@ -222,6 +225,8 @@ void BM_StepPeak(benchmark::State& state, Step step) {
         });
     }
     SetCounters(state, peak, data);
+    // What the steps before left: the table.
+    state.counters["held_before_bytes"] = static_cast<double>(heldBefore);
 }
 BENCHMARK_CAPTURE(BM_StepPeak, LoadRecord, Step::loadRecord)
     ->Arg(10000)
