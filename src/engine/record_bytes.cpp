@@ -33,7 +33,7 @@ constexpr std::string_view beforePercentage = ",\r\n                \"percentage
 constexpr std::string_view strategyEnd = "\r\n            }";
 
 // A text as the tree stores it: SetString takes it as a C string, up to its first zero unit.
-std::u16string_view StoredText(const std::u16string& text) {
+std::u16string_view TextAsStored(const std::u16string& text) {
     return std::u16string_view(text.c_str());
 }
 
@@ -84,7 +84,7 @@ void LayOutStrategies(const LayerEntry& layer, Bytes& bytes) {
         bytes.Literal(beforeStrategyId);
         bytes.Decimal(strategy.id);
         bytes.Literal(beforeName);
-        bytes.Quoted(StoredText(strategy.name));
+        bytes.Quoted(TextAsStored(strategy.name));
         bytes.Literal(beforePercentage);
         bytes.Decimal(strategy.percentage);
         bytes.Literal(strategyEnd);
@@ -104,7 +104,7 @@ void LayOutRecord(const LayerTable& layers, Bytes& bytes) {
         bytes.Literal(layerStart);
         bytes.Decimal(layer->second.consistent);
         bytes.Literal(beforeLayerId);
-        bytes.Quoted(StoredText(layer->second.id));
+        bytes.Quoted(TextAsStored(layer->second.id));
         bytes.Literal(beforeStrategies);
         LayOutStrategies(layer->second, bytes);
         bytes.Literal(beforeVer);
