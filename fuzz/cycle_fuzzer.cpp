@@ -1,7 +1,8 @@
 // One whole refresh cycle on arbitrary files: the input is the configuration's bytes, the
 // separator, then the record's bytes (no separator: configuration only). A fresh manager runs
-// the cycle on an in-memory data directory. Afterwards every answer comes from the table, and
-// the rewritten record reads back as exactly that table, so the next process keeps every draw.
+// the cycle on an in-memory data directory. Afterwards every answer comes from the table, the
+// record written straight from the table holds the bytes the document tree writes for it, and
+// it reads back as exactly that table, so the next process keeps every draw.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +12,9 @@
 #include "diagnostics/diagnostic_log.h"
 #include "engine/document_schema.h"
 #include "engine/experiment_manager.h"
+#include "json/files.h"
 #include "json/value.h"
+#include "platform/text_conversion.h"
 #include "support/memory_platform.h"
 
 namespace {
@@ -21,29 +24,45 @@ constexpr char16_t dataDirectory[] = u"C:\\data\\";
 constexpr char16_t configurationPath[] = u"C:\\data\\data\\pyxconfig.json";
 constexpr char16_t recordPath[] = u"C:\\data\\data\\pyxrecord.json";
 
-// A surrogate does not survive the UTF-8 text of the record unless it is paired, so tables
-// holding any are not compared.
-bool HasSurrogate(const std::u16string& text) {
-    for (const char16_t unit : text) {
-        if (unit >= 0xD800 && unit <= 0xDFFF) {
+// Until the writer escapes a surrogate without its partner, the tree's text turns it into U+FFFD
+// in UTF-8 while the record written straight from the table escapes it: tables holding one are
+// not compared with the tree's writing.
+bool HasLoneSurrogate(std::u16string_view text) {
+    for (std::size_t position = 0; position < text.size();) {
+        const lumenpyx::platform::Utf16Character character =
+            lumenpyx::platform::CharacterAt(text, position);
+        if (lumenpyx::platform::IsSurrogate(character.codePoint)) {
             return true;
         }
+        position += character.units;
     }
     return false;
 }
 
-bool HasSurrogate(const lumenpyx::LayerTable& table) {
+bool HasLoneSurrogate(const lumenpyx::LayerTable& table) {
     for (const auto& [id, layer] : table) {
-        if (HasSurrogate(id)) {
+        if (HasLoneSurrogate(layer.id)) {
             return true;
         }
         for (const lumenpyx::StrategyEntry& strategy : layer.strategies) {
-            if (HasSurrogate(strategy.name)) {
+            if (HasLoneSurrogate(strategy.name)) {
                 return true;
             }
         }
     }
     return false;
+}
+
+// The record's bytes as the document tree writes them: WriteLayer for each layer, then the
+// saved file's bytes of its text.
+std::string TreeRecordBytes(const lumenpyx::LayerTable& table) {
+    PnJson::Document document;
+    int index = 0;
+    for (const auto& [id, layer] : table) {
+        lumenpyx::WriteLayer(layer, document.Element(index++));
+    }
+    const std::u16string text = document.ToText();
+    return text.empty() ? std::string() : PnJson::EncodeText(text.c_str()).value();
 }
 
 bool SameStrategies(const lumenpyx::LayerEntry& left, const lumenpyx::LayerEntry& right) {
@@ -102,6 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
+    // The record written straight from the table is the one the tree would have written.
+    if (!HasLoneSurrogate(manager.layers) &&
+        memory.FileBytes(recordPath) != TreeRecordBytes(manager.layers)) {
+        std::abort();
+    }
+
     PnJson::Document record;
     lumenpyx::LayerTable reread;
     const bool loaded = record.LoadFile(recordPath) != 0;
@@ -109,11 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (loaded) {
             std::abort();
         }
-    } else if (!HasSurrogate(manager.layers)) {
-        if (!loaded || !lumenpyx::ReadLayers(record, reread) ||
-            !SameTables(manager.layers, reread)) {
-            std::abort();
-        }
+    } else if (!loaded || !lumenpyx::ReadLayers(record, reread) ||
+               !SameTables(manager.layers, reread)) {
+        std::abort();
     }
     lumenpyx::DiagnosticLog::ResetForTesting();
     return 0;

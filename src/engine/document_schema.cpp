@@ -74,15 +74,19 @@ void WriteLayer(const LayerEntry& layer, PnJson::Handle element) {
     for (std::size_t j = 0; j < layer.strategies.size(); ++j) {
         const StrategyEntry& strategy = layer.strategies[j];
         WriteStrategy(strategy, strategies.Element(static_cast<int>(j)));
-        ReportStrategy(layer, layer.ver, layer.consistent, strategy.id);
-        if (logEnabled) {
-            DiagnosticLog::Acquire()
-                .Append(u"layer : ")
-                .Append(layer.id)
-                .Append(u" strategy : ")
-                .Append(strategy.id)
-                .EndLine();
-        }
+        ReportWrittenStrategy(layer, strategy);
+    }
+}
+
+void ReportWrittenStrategy(const LayerEntry& layer, const StrategyEntry& strategy) {
+    ReportStrategy(layer, layer.ver, layer.consistent, strategy.id);
+    if (logEnabled) {
+        DiagnosticLog::Acquire()
+            .Append(u"layer : ")
+            .Append(layer.id)
+            .Append(u" strategy : ")
+            .Append(strategy.id)
+            .EndLine();
     }
 }
 

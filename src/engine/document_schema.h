@@ -21,5 +21,8 @@ bool ReadStrategies(PnJson::Handle strategies, std::vector<StrategyEntry>& entri
 // Writes the layer into an element of the record's root array and reports each strategy.
 void WriteLayer(const LayerEntry& layer, PnJson::Handle element);
 void WriteStrategy(const StrategyEntry& strategy, PnJson::Handle element);
+// What follows the writing of each strategy of a saved layer: the strategy's report, then its
+// log line.
+void ReportWrittenStrategy(const LayerEntry& layer, const StrategyEntry& strategy);
 
 }  // namespace lumenpyx

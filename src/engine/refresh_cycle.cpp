@@ -6,6 +6,8 @@
 #include "engine/data_files.h"
 #include "engine/document_schema.h"
 #include "engine/experiment_manager.h"
+#include "engine/record_bytes.h"
+#include "json/files.h"
 #include "json/value.h"
 #include "locations/data_locations.h"
 #include "platform/platform.h"
@@ -110,13 +112,11 @@ bool ExperimentManager::UpdateFromConfig() {
 }
 
 bool ExperimentManager::SaveRecord() {
-    PnJson::Document document;
-    int i = 0;
-    for (const auto& [id, layer] : layers) {
-        WriteLayer(layer, document.Element(i++));
-    }
+    // Straight from the table: the document WriteLayer would build, its UTF-16 text and the
+    // UTF-8 copy of it are never held at once.
+    const std::string bytes = RecordBytes(layers);
     const std::u16string path = DataFilePath(*this, recordFile);
-    return document.SaveFile(path.c_str()) != 0;
+    return PnJson::SaveFileBytes(path.c_str(), bytes) != 0;
 }
 
 }  // namespace lumenpyx

@@ -23,59 +23,66 @@ struct Encoding {
 };
 
 constexpr Encoding encodings[] = {
-    {"\xEF\xBB\xBF", CodePage::utf8},
+    {utf8ByteOrderMark, CodePage::utf8},
     {"\xFF\xFE", std::nullopt},
     {"", CodePage::ansi},
 };
 
-// Zero bytes put after a file's bytes: enough to end the text in every encoding, the odd
-// final byte of UTF-16 data included.
-constexpr std::size_t terminatingZeros = 4;
-
 // The size limit of a read: the 32-bit size a file's length is taken as.
 constexpr std::uint64_t largestFileSize = 0xFFFFFFFFu;
 
-// The mark is compared byte by byte, so a shorter buffer fails at its terminating zero.
-bool StartsWithMark(const char* bytes, std::string_view mark) {
-    for (std::size_t index = 0; index < mark.size(); ++index) {
-        if (bytes[index] != mark[index]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-const Encoding& EncodingOf(const char* bytes) {
+// No mark holds a zero byte, so bytes shorter than a mark never match it, with or without the
+// zeros that follow them in a read buffer.
+const Encoding& EncodingOf(std::string_view bytes) {
     for (const Encoding& encoding : encodings) {
-        if (StartsWithMark(bytes, encoding.mark)) {
+        if (bytes.starts_with(encoding.mark)) {
             return encoding;
         }
     }
     return encodings[std::size(encodings) - 1];
 }
 
-// The text of UTF-16LE units in a buffer that ends in a zero unit.
-std::u16string LittleEndianUnits(const char* bytes) {
+// The bytes in a zeroed buffer before its first zero unit, counted in whole units from its
+// start: they hold the mark and all of the data, up to its first zero byte, of every row.
+std::size_t LengthBeforeZeroUnit(const char* bytes) {
     std::size_t length = 0;
     while (bytes[length] != '\0' || bytes[length + 1] != '\0') {
         length += 2;
     }
-    return lumenpyx::platform::DecodeUtf16LittleEndian(std::string_view(bytes, length));
+    return length;
 }
 
-// Reads the whole file followed by the terminating zeros; false when it cannot be read or no
-// memory is left for it.
-bool ReadWithTerminatingZeros(const char16_t* path, std::string& bytes) {
+// The text of the data after the mark, up to the first zero byte (zero unit for UTF-16).
+std::optional<std::u16string> DecodeData(const Encoding& encoding, std::string_view data) {
+    if (!encoding.codePage.has_value()) {
+        return lumenpyx::platform::DecodeUtf16LittleEndianString(data);
+    }
+    return CurrentPlatform().MultiByteToUtf16(*encoding.codePage, data.substr(0, data.find('\0')));
+}
+
+// The decoded text of the whole file; empty when it cannot be read, no memory is left for its
+// bytes or the system refuses the conversion. The bytes are gone when this answers, so that
+// they and the tree parsed from the text are never held at once.
+std::optional<std::u16string> ReadText(const char16_t* path) {
+    std::string bytes;
     try {
         if (CurrentPlatform().ReadWholeFile(path, largestFileSize, bytes) !=
             lumenpyx::platform::ReadFileStatus::ok) {
-            return false;
+            return std::nullopt;
         }
-        bytes.append(terminatingZeros, '\0');
-        return true;
     } catch (const std::bad_alloc&) {
-        return false;
+        return std::nullopt;
     }
+    return DecodeBytes(bytes);
+}
+
+// Replaces the file by the bytes; empty bytes leave it empty and answer 0.
+int ReplaceWithBytes(const char16_t* path, std::string_view bytes) {
+    if (bytes.empty()) {
+        CurrentPlatform().ReplaceFile(path, {});
+        return 0;
+    }
+    return CurrentPlatform().ReplaceFile(path, bytes) ? 1 : 0;
 }
 
 }  // namespace
@@ -99,27 +106,34 @@ int EnsureParentDirectories(const char16_t* path) {
 }
 
 std::optional<std::u16string> DecodeText(const char* bytes) {
+    return DecodeBytes(std::string_view(bytes, LengthBeforeZeroUnit(bytes)));
+}
+
+std::optional<std::u16string> DecodeBytes(std::string_view bytes) {
     const Encoding& encoding = EncodingOf(bytes);
-    const char* data = bytes + encoding.mark.size();
-    if (!encoding.codePage.has_value()) {
-        return LittleEndianUnits(data);
-    }
-    return CurrentPlatform().MultiByteToUtf16(*encoding.codePage, std::string_view(data));
+    return DecodeData(encoding, bytes.substr(encoding.mark.size()));
 }
 
 std::optional<std::string> EncodeText(const char16_t* text) {
-    std::optional<std::string> bytes =
+    const std::optional<std::string> converted =
         CurrentPlatform().Utf16ToUtf8(text != nullptr ? std::u16string_view(text) : u"");
-    if (!bytes.has_value()) {
+    if (!converted.has_value()) {
         return std::nullopt;
     }
-    for (const Encoding& encoding : encodings) {
-        if (encoding.codePage == CodePage::utf8) {
-            bytes->insert(0, encoding.mark);
-            break;
-        }
-    }
+    // One buffer sized once for the mark and the text: inserting the mark in front of the text
+    // would move all of it into a larger one.
+    std::string bytes;
+    bytes.reserve(utf8ByteOrderMark.size() + converted->size());
+    bytes.append(utf8ByteOrderMark).append(*converted);
     return bytes;
+}
+
+int SaveFileBytes(const char16_t* path, std::string_view bytes) {
+    if (path == nullptr) {
+        return 0;
+    }
+    EnsureParentDirectories(path);
+    return ReplaceWithBytes(path, bytes);
 }
 
 int Document::LoadFile(const char16_t* path) {
@@ -128,11 +142,7 @@ int Document::LoadFile(const char16_t* path) {
     if (path == nullptr) {
         return 0;
     }
-    std::string bytes;
-    if (!ReadWithTerminatingZeros(path, bytes)) {
-        return 0;
-    }
-    const std::optional<std::u16string> text = DecodeText(bytes.data());
+    const std::optional<std::u16string> text = ReadText(path);
     if (!text.has_value()) {
         return 0;
     }
@@ -145,16 +155,13 @@ int Document::SaveFile(const char16_t* path) const {
     }
     EnsureParentDirectories(path);
     const std::u16string text = ToText();
-    if (text.empty()) {
-        // Without a root the file is still left existing and empty.
-        CurrentPlatform().ReplaceFile(path, {});
-        return 0;
-    }
-    const std::optional<std::string> bytes = EncodeText(text.c_str());
+    // Without a root the text is empty, and so are the bytes: the file is still left existing.
+    const std::optional<std::string> bytes =
+        text.empty() ? std::optional<std::string>(std::string()) : EncodeText(text.c_str());
     if (!bytes.has_value()) {
         return 0;
     }
-    return CurrentPlatform().ReplaceFile(path, *bytes) ? 1 : 0;
+    return ReplaceWithBytes(path, *bytes);
 }
 
 }  // namespace PnJson

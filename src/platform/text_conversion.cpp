@@ -13,6 +13,11 @@ char16_t LittleEndianUnit(char low, char high) {
                                  (static_cast<unsigned char>(high) << 8));
 }
 
+// The unit whose low byte is at the index; an odd last byte has a zero high byte.
+char16_t UnitAt(std::string_view bytes, std::size_t index) {
+    return LittleEndianUnit(bytes[index], index + 1 < bytes.size() ? bytes[index + 1] : '\0');
+}
+
 bool IsContinuation(unsigned char byte) {
     return byte >= 0x80 && byte <= 0xBF;
 }
@@ -53,32 +58,15 @@ int ContinuationCountOf(unsigned char lead) {
     return 0;
 }
 
-void AppendCodePoint(std::u16string& text, std::uint32_t codePoint) {
+char16_t* PutCodePoint(char16_t* out, std::uint32_t codePoint) {
     if (codePoint < 0x10000) {
-        text.push_back(static_cast<char16_t>(codePoint));
-        return;
+        *out++ = static_cast<char16_t>(codePoint);
+        return out;
     }
     codePoint -= 0x10000;
-    text.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
-    text.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
-}
-
-void AppendUtf8(std::string& bytes, std::uint32_t codePoint) {
-    if (codePoint < 0x80) {
-        bytes.push_back(static_cast<char>(codePoint));
-    } else if (codePoint < 0x800) {
-        bytes.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-        bytes.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else if (codePoint < 0x10000) {
-        bytes.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-        bytes.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        bytes.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else {
-        bytes.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-        bytes.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-        bytes.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        bytes.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
+    *out++ = static_cast<char16_t>(0xD800 + (codePoint >> 10));
+    *out++ = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
+    return out;
 }
 
 // The characters of the bytes 0x80 to 0x9F; the rest of the code page is Latin-1.
@@ -89,22 +77,69 @@ constexpr std::array<char16_t, 32> windows1252High = {
     u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u009D', u'\u017E', u'\u0178',
 };
 
+bool IsHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 }  // namespace
 
+bool IsSurrogate(std::uint32_t codePoint) {
+    return codePoint >= 0xD800 && codePoint <= 0xDFFF;
+}
+
+Utf16Character CharacterAt(std::u16string_view text, std::size_t position) {
+    const char16_t unit = text[position];
+    if (IsHighSurrogate(unit) && position + 1 < text.size() && IsLowSurrogate(text[position + 1])) {
+        return {0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) +
+                    (static_cast<std::uint32_t>(text[position + 1]) - 0xDC00),
+                2};
+    }
+    return {unit, 1};
+}
+
+std::size_t Utf8Length(std::uint32_t codePoint) {
+    return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+}
+
+char* WriteUtf8(char* out, std::uint32_t codePoint) {
+    if (codePoint < 0x80) {
+        *out++ = static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (codePoint >> 6));
+        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (codePoint >> 12));
+        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (codePoint >> 18));
+        *out++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+    return out;
+}
+
 std::u16string DecodeUtf8(std::string_view bytes) {
-    std::u16string text;
-    text.reserve(bytes.size());
+    // No part of the bytes makes more units than it has bytes: the text is sized once for the
+    // most and cut to what was written.
+    std::u16string text(bytes.size(), u'\0');
+    char16_t* out = text.data();
     std::size_t position = 0;
     while (position < bytes.size()) {
         const auto lead = static_cast<unsigned char>(bytes[position]);
         if (lead < 0x80) {
-            text.push_back(lead);
+            *out++ = lead;
             ++position;
             continue;
         }
         const int continuationCount = ContinuationCountOf(lead);
         if (continuationCount == 0) {
-            text.push_back(replacementCharacter);
+            *out++ = replacementCharacter;
             ++position;
             continue;
         }
@@ -126,68 +161,62 @@ std::u16string DecodeUtf8(std::string_view bytes) {
             codePoint = (codePoint << 6) | (byte & 0x3F);
         }
         if (complete) {
-            AppendCodePoint(text, codePoint);
+            out = PutCodePoint(out, codePoint);
         } else {
-            text.push_back(replacementCharacter);
+            *out++ = replacementCharacter;
         }
         position = next;
     }
+    text.resize(static_cast<std::size_t>(out - text.data()));
     return text;
 }
 
 std::string EncodeUtf8(std::u16string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t position = 0; position < text.size(); ++position) {
-        const char16_t unit = text[position];
-        if (unit >= 0xD800 && unit <= 0xDBFF && position + 1 < text.size() &&
-            text[position + 1] >= 0xDC00 && text[position + 1] <= 0xDFFF) {
-            const std::uint32_t codePoint =
-                0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) +
-                (static_cast<std::uint32_t>(text[position + 1]) - 0xDC00);
-            AppendUtf8(bytes, codePoint);
-            ++position;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            AppendUtf8(bytes, replacementCharacter);
-        } else {
-            AppendUtf8(bytes, unit);
-        }
+    // A measuring pass first, so that the bytes are allocated once and at their size.
+    std::size_t length = 0;
+    for (std::size_t position = 0; position < text.size();) {
+        const Utf16Character character = CharacterAt(text, position);
+        length += Utf8Length(IsSurrogate(character.codePoint) ? replacementCharacter
+                                                              : character.codePoint);
+        position += character.units;
+    }
+    std::string bytes(length, '\0');
+    char* out = bytes.data();
+    for (std::size_t position = 0; position < text.size();) {
+        const Utf16Character character = CharacterAt(text, position);
+        out = WriteUtf8(
+            out, IsSurrogate(character.codePoint) ? replacementCharacter : character.codePoint);
+        position += character.units;
     }
     return bytes;
 }
 
 std::u16string DecodeWindows1252(std::string_view bytes) {
-    std::u16string text;
-    text.reserve(bytes.size());
+    std::u16string text(bytes.size(), u'\0');
+    char16_t* out = text.data();
     for (const char byte : bytes) {
         const auto value = static_cast<unsigned char>(byte);
-        if (value >= 0x80 && value <= 0x9F) {
-            text.push_back(windows1252High[value - 0x80]);
-        } else {
-            text.push_back(value);
-        }
+        *out++ = value >= 0x80 && value <= 0x9F ? windows1252High[value - 0x80] : value;
     }
     return text;
 }
 
 std::u16string DecodeUtf16LittleEndian(std::string_view bytes) {
-    std::u16string text;
-    text.reserve(bytes.size() / 2);
-    for (std::size_t index = 0; index + 1 < bytes.size(); index += 2) {
-        text.push_back(LittleEndianUnit(bytes[index], bytes[index + 1]));
+    std::u16string text(bytes.size() / 2, u'\0');
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        text[index] = LittleEndianUnit(bytes[2 * index], bytes[2 * index + 1]);
     }
     return text;
 }
 
 std::u16string DecodeUtf16LittleEndianString(std::string_view bytes) {
-    std::u16string text;
-    for (std::size_t index = 0; index < bytes.size(); index += 2) {
-        const char16_t unit =
-            LittleEndianUnit(bytes[index], index + 1 < bytes.size() ? bytes[index + 1] : '\0');
-        if (unit == u'\0') {
-            break;
-        }
-        text.push_back(unit);
+    std::size_t unitCount = 0;
+    while (2 * unitCount < bytes.size() && UnitAt(bytes, 2 * unitCount) != u'\0') {
+        ++unitCount;
+    }
+    std::u16string text(unitCount, u'\0');
+    for (std::size_t index = 0; index < unitCount; ++index) {
+        text[index] = UnitAt(bytes, 2 * index);
     }
     return text;
 }

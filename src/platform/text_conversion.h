@@ -2,6 +2,8 @@
 // and every subsystem that reads text from bytes, so that all of them decode exactly alike.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,20 @@ std::u16string DecodeUtf8(std::string_view bytes);
 
 // UTF-16 to UTF-8. A surrogate without its partner becomes U+FFFD.
 std::string EncodeUtf8(std::u16string_view text);
+
+// One character of UTF-16 text: a high surrogate followed by a low one is one character of two
+// units; any other unit, a surrogate without its partner included, is one of its own value.
+struct Utf16Character {
+    std::uint32_t codePoint;
+    std::size_t units;
+};
+Utf16Character CharacterAt(std::u16string_view text, std::size_t position);
+bool IsSurrogate(std::uint32_t codePoint);
+
+// The UTF-8 form of one code point below U+110000: its length, and the bytes written at out
+// (answers the position after them). A surrogate's value is encoded like any other.
+std::size_t Utf8Length(std::uint32_t codePoint);
+char* WriteUtf8(char* out, std::uint32_t codePoint);
 
 // Windows-1252 to UTF-16. The five bytes that code page leaves unassigned (0x81, 0x8D, 0x8F,
 // 0x90, 0x9D) map to the control characters of the same value, as Windows maps them.

@@ -435,5 +435,49 @@ TEST(TextCodingTest, EncodeTextStartsWithTheMark) {
     EXPECT_EQ(DecodeText(buffer.data()), std::nullopt);
 }
 
+TEST(TextCodingTest, DecodeBytesReadsAsIfZerosFollowed) {
+    MemoryPlatform memory;
+    ScopedPlatform installed(memory);
+    for (const std::string& bytes :
+         {""s, "\xEF\xBB\xBF"s, "\xEF\xBB\xBF[1]"s,
+          "\xEF\xBB\xBF"
+          "a\0b"s,
+          "\xEF\xBB"s, "\xEF"s,
+          "\xFF\xFE"
+          "a\0b\0"s,
+          "\xFF\xFE"
+          "a"s,
+          "\xFF\xFE"
+          "a\0\0"s,
+          "\xFF\xFE"
+          "a\0\0\0b\0"s,
+          "\xFF\xFE"s, "\xFF"s, "\x80"s, "[1]\0[x"s, "\xFE\xFF\0[\0001\0]"s}) {
+        SCOPED_TRACE(bytes);
+        const std::string terminated = bytes + std::string(4, '\0');
+        EXPECT_EQ(DecodeBytes(bytes), DecodeText(terminated.data()));
+    }
+    memory.RefuseTextConversion(true);
+    EXPECT_EQ(DecodeBytes("[1]"), std::nullopt);
+}
+
+TEST(SaveFileBytesTest, SavesAsSaveFileDoes) {
+    MemoryPlatform memory;
+    memory.AddFile(u"C:\\data\\record.json", "old");
+    DirectoryRecorder recorder(memory);
+    FailingPlatform failing(recorder);
+    ScopedPlatform installed(failing);
+    EXPECT_EQ(SaveFileBytes(u"C:\\data\\a\\record.json", "\xEF\xBB\xBF[1]"), 1);
+    EXPECT_EQ(memory.FileBytes(u"C:\\data\\a\\record.json"), "\xEF\xBB\xBF[1]");
+    EXPECT_EQ(recorder.created, std::vector<std::u16string>{u"C:\\data\\a\\"});
+    // No bytes stand for a document without a root.
+    EXPECT_EQ(SaveFileBytes(u"C:\\data\\record.json", ""), 0);
+    EXPECT_EQ(memory.FileBytes(u"C:\\data\\record.json"), "");
+    failing.FailCall(Operation::replaceFile, failing.CallCount(Operation::replaceFile) + 1);
+    EXPECT_EQ(SaveFileBytes(u"C:\\data\\a\\record.json", "\xEF\xBB\xBF[2]"), 0);
+    EXPECT_EQ(memory.FileBytes(u"C:\\data\\a\\record.json"), "\xEF\xBB\xBF[1]");
+    EXPECT_EQ(SaveFileBytes(nullptr, "\xEF\xBB\xBF[1]"), 0);
+    EXPECT_EQ(failing.CallCount(Operation::utf16ToUtf8), 0u);
+}
+
 }  // namespace
 }  // namespace PnJson

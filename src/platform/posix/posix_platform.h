@@ -15,7 +15,7 @@
 // Libraries: a relative path is tried under the executable's folder and, when it is a bare
 // name, through the loader's own search; the current directory is never tried on purpose.
 //
-// Time: the local zone is the C library's (TZ). Text: ANSI is Windows-1252 through iconv.
+// Time: the local zone is the C library's (TZ). Text: ANSI is Windows-1252.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,131 @@
+#include "engine/record_bytes.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "engine/document_schema.h"
+#include "json/files.h"
+#include "json/utf8_writer.h"
+
+namespace lumenpyx {
+namespace {
+
+// The record's text between its values, in the writer's layout: CR LF line breaks, four spaces
+// per level, ", " after each element of a multi-line array but the last, members in key order
+// (a layer's "consistent", "id", "strategies", "ver"; a strategy's "hit", "id", "name",
+// "percentage"). Root and strategy arrays hold objects, so they always spread over lines.
+constexpr std::string_view recordStart = "[\r\n";
+constexpr std::string_view betweenElements = ", \r\n";
+constexpr std::string_view recordEnd = "\r\n]";
+constexpr std::string_view layerStart = "    {\r\n        \"consistent\" : ";
+constexpr std::string_view beforeLayerId = ",\r\n        \"id\" : ";
+constexpr std::string_view beforeStrategies = ",\r\n        \"strategies\" : ";
+constexpr std::string_view beforeVer = ",\r\n        \"ver\" : ";
+constexpr std::string_view layerEnd = "\r\n    }";
+constexpr std::string_view strategiesStart = "[\r\n";
+constexpr std::string_view strategiesEnd = "\r\n        ]";
+// A layer without strategies never had its "strategies" member made an array.
+constexpr std::string_view noStrategies = "null";
+constexpr std::string_view strategyStart = "            {\r\n                \"hit\" : ";
+constexpr std::string_view beforeStrategyId = ",\r\n                \"id\" : ";
+constexpr std::string_view beforeName = ",\r\n                \"name\" : ";
+constexpr std::string_view beforePercentage = ",\r\n                \"percentage\" : ";
+constexpr std::string_view strategyEnd = "\r\n            }";
+
+// A text as the tree stores it: SetString takes it as a C string, up to its first zero unit.
+std::u16string_view TextAsStored(const std::u16string& text) {
+    return std::u16string_view(text.c_str());
+}
+
+// Counts the bytes of a layout.
+class MeasuredBytes {
+  public:
+    void Literal(std::string_view text) { length += text.size(); }
+    void Quoted(std::u16string_view text) { length += PnJson::QuotedUtf8Length(text); }
+    void Decimal(std::int32_t number) { length += PnJson::DecimalLength(number); }
+    void StrategyWritten(const LayerEntry&, const StrategyEntry&) {}
+
+    std::size_t length = 0;
+};
+
+// Writes the bytes of a layout into storage measured for them, and reports each strategy
+// when it is written.
+class WrittenBytes {
+  public:
+    explicit WrittenBytes(char* start) : next(start) {}
+    void Literal(std::string_view text) {
+        std::memcpy(next, text.data(), text.size());
+        next += text.size();
+    }
+    void Quoted(std::u16string_view text) { next = PnJson::WriteQuotedUtf8(next, text); }
+    void Decimal(std::int32_t number) { next = PnJson::WriteDecimal(next, number); }
+    void StrategyWritten(const LayerEntry& layer, const StrategyEntry& strategy) {
+        ReportWrittenStrategy(layer, strategy);
+    }
+
+  private:
+    char* next;
+};
+
+template <class Bytes>
+void LayOutStrategies(const LayerEntry& layer, Bytes& bytes) {
+    if (layer.strategies.empty()) {
+        bytes.Literal(noStrategies);
+        return;
+    }
+    bytes.Literal(strategiesStart);
+    for (std::size_t index = 0; index < layer.strategies.size(); ++index) {
+        const StrategyEntry& strategy = layer.strategies[index];
+        if (index > 0) {
+            bytes.Literal(betweenElements);
+        }
+        bytes.Literal(strategyStart);
+        bytes.Decimal(strategy.hit);
+        bytes.Literal(beforeStrategyId);
+        bytes.Decimal(strategy.id);
+        bytes.Literal(beforeName);
+        bytes.Quoted(TextAsStored(strategy.name));
+        bytes.Literal(beforePercentage);
+        bytes.Decimal(strategy.percentage);
+        bytes.Literal(strategyEnd);
+        bytes.StrategyWritten(layer, strategy);
+    }
+    bytes.Literal(strategiesEnd);
+}
+
+template <class Bytes>
+void LayOutRecord(const LayerTable& layers, Bytes& bytes) {
+    bytes.Literal(PnJson::utf8ByteOrderMark);
+    bytes.Literal(recordStart);
+    for (auto layer = layers.begin(); layer != layers.end(); ++layer) {
+        if (layer != layers.begin()) {
+            bytes.Literal(betweenElements);
+        }
+        bytes.Literal(layerStart);
+        bytes.Decimal(layer->second.consistent);
+        bytes.Literal(beforeLayerId);
+        bytes.Quoted(TextAsStored(layer->second.id));
+        bytes.Literal(beforeStrategies);
+        LayOutStrategies(layer->second, bytes);
+        bytes.Literal(beforeVer);
+        bytes.Decimal(layer->second.ver);
+        bytes.Literal(layerEnd);
+    }
+    bytes.Literal(recordEnd);
+}
+
+}  // namespace
+
+std::string RecordBytes(const LayerTable& layers) {
+    if (layers.empty()) {
+        return {};
+    }
+    MeasuredBytes measured;
+    LayOutRecord(layers, measured);
+    std::string bytes(measured.length, '\0');
+    WrittenBytes written(bytes.data());
+    LayOutRecord(layers, written);
+    return bytes;
+}
+
+}  // namespace lumenpyx

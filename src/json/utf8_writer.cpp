@@ -1,0 +1,112 @@
+#include "json/utf8_writer.h"
+
+#include <charconv>
+
+#include "platform/text_conversion.h"
+
+namespace PnJson {
+namespace {
+
+using lumenpyx::platform::CharacterAt;
+using lumenpyx::platform::IsSurrogate;
+using lumenpyx::platform::Utf16Character;
+
+// The letter of the writer's two-character escape of a unit; 0 when it has none.
+constexpr char ShortEscapeLetter(std::uint32_t unit) {
+    switch (unit) {
+        case 8:
+            return 'b';
+        case 9:
+            return 't';
+        case 10:
+            return 'n';
+        case 12:
+            return 'f';
+        case 13:
+            return 'r';
+        case u'"':
+            return '"';
+        case u'/':
+            return '/';
+        case u'\\':
+            return '\\';
+        default:
+            return 0;
+    }
+}
+
+// Units the writer gives a "\u" escape: the controls without a short escape and 127 to 255;
+// here also a surrogate without its partner, which UTF-8 cannot hold.
+bool TakesHexEscape(std::uint32_t codePoint) {
+    return (codePoint >= 1 && codePoint <= 31) || (codePoint >= 127 && codePoint <= 255) ||
+           IsSurrogate(codePoint);
+}
+
+constexpr std::size_t shortEscapeLength = 2;
+constexpr std::size_t hexEscapeLength = 6;
+
+std::size_t WrittenLength(std::uint32_t codePoint) {
+    if (ShortEscapeLetter(codePoint) != 0) {
+        return shortEscapeLength;
+    }
+    if (TakesHexEscape(codePoint)) {
+        return hexEscapeLength;
+    }
+    return lumenpyx::platform::Utf8Length(codePoint);
+}
+
+char* WriteCharacter(char* out, std::uint32_t codePoint) {
+    if (const char letter = ShortEscapeLetter(codePoint); letter != 0) {
+        *out++ = '\\';
+        *out++ = letter;
+        return out;
+    }
+    if (TakesHexEscape(codePoint)) {
+        static constexpr char digits[] = "0123456789abcdef";
+        *out++ = '\\';
+        *out++ = 'u';
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            *out++ = digits[(codePoint >> shift) & 0xF];
+        }
+        return out;
+    }
+    return lumenpyx::platform::WriteUtf8(out, codePoint);
+}
+
+// The longest decimal of a 32-bit number: a sign and ten digits.
+constexpr std::size_t longestDecimal = 11;
+
+}  // namespace
+
+std::size_t QuotedUtf8Length(std::u16string_view text) {
+    std::size_t length = 2;
+    for (std::size_t position = 0; position < text.size();) {
+        const Utf16Character character = CharacterAt(text, position);
+        length += WrittenLength(character.codePoint);
+        position += character.units;
+    }
+    return length;
+}
+
+char* WriteQuotedUtf8(char* out, std::u16string_view text) {
+    *out++ = '"';
+    for (std::size_t position = 0; position < text.size();) {
+        const Utf16Character character = CharacterAt(text, position);
+        out = WriteCharacter(out, character.codePoint);
+        position += character.units;
+    }
+    *out++ = '"';
+    return out;
+}
+
+std::size_t DecimalLength(std::int32_t number) {
+    char digits[longestDecimal];
+    return static_cast<std::size_t>(std::to_chars(digits, digits + longestDecimal, number).ptr -
+                                    digits);
+}
+
+char* WriteDecimal(char* out, std::int32_t number) {
+    return std::to_chars(out, out + longestDecimal, number).ptr;
+}
+
+}  // namespace PnJson
