@@ -67,6 +67,20 @@ const std::string& Utf8Text(int layerCount) {
     return layerCount == 50 ? configuration : record;
 }
 
+// One array of that many numbers on one line each, as a long list of ids would be written.
+const std::u16string& NumbersText(int count) {
+    static const auto make = [](int numberCount) {
+        std::u16string text = u"[";
+        for (int number = 0; number < numberCount; ++number) {
+            text += (number == 0 ? u"\r\n    " : u", \r\n    ") + Number(number * 7919 % 1000003);
+        }
+        return text + u"\r\n]";
+    };
+    static const std::u16string shorter = make(200000);
+    static const std::u16string longer = make(400000);
+    return count == 200000 ? shorter : longer;
+}
+
 void SetThroughput(benchmark::State& state, const std::u16string& text) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(text.size() * sizeof(char16_t)));
@@ -91,6 +105,16 @@ void PnJsonParseWithoutTeardown(benchmark::State& state) {
         state.PauseTiming();
         delete document;
         state.ResumeTiming();
+    }
+    SetThroughput(state, text);
+}
+
+// Twice the numbers should take twice the time: the array is sized once, not grown step by step.
+void PnJsonParseNumbers(benchmark::State& state) {
+    const std::u16string& text = NumbersText(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        PnJson::Document document;
+        benchmark::DoNotOptimize(document.Parse(text.c_str()));
     }
     SetThroughput(state, text);
 }
@@ -154,6 +178,7 @@ void NlohmannWrite(benchmark::State& state) {
 
 BENCHMARK(PnJsonParse)->Arg(50)->Arg(10000);
 BENCHMARK(PnJsonParseWithoutTeardown)->Arg(50)->Arg(10000);
+BENCHMARK(PnJsonParseNumbers)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RapidJsonParse)->Arg(50)->Arg(10000);
 BENCHMARK(NlohmannParse)->Arg(50)->Arg(10000);
 BENCHMARK(PnJsonWrite)->Arg(50)->Arg(10000);
