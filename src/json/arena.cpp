@@ -1,0 +1,149 @@
+#include "json/arena.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+namespace PnJson {
+namespace {
+
+// Enough for everything stored here: values, pointers, member entries and text units.
+constexpr std::size_t alignment = 8;
+constexpr std::size_t firstBlockSize = 4096;
+// Blocks double up to this size, so that a large tree takes few blocks and a small one holds
+// little room it does not use.
+constexpr std::size_t largestBlockSize = std::size_t{1} << 20;
+// Storage of this size and more gets a block of its own, which Release frees.
+constexpr std::size_t largeStorage = 4096;
+
+constexpr std::size_t Aligned(std::size_t bytes) {
+    return (bytes + alignment - 1) & ~(alignment - 1);
+}
+
+}  // namespace
+
+struct Arena::Block {
+    Block* older;
+    std::size_t size;  // of the room after the header
+};
+
+struct Arena::LargeBlock {
+    LargeBlock* previous;
+    LargeBlock* following;
+};
+
+Arena::~Arena() {
+    Clear();
+    if (blocks != nullptr) {
+        std::free(blocks);
+    }
+}
+
+void* Arena::TryAllocate(std::size_t bytes) noexcept {
+    if (bytes >= largeStorage) {
+        return AllocateLarge(bytes);
+    }
+    const std::size_t size = Aligned(bytes == 0 ? 1 : bytes);
+    if (static_cast<std::size_t>(end - next) < size) {
+        return AllocateInNewBlock(size);
+    }
+    void* storage = next;
+    next += size;
+    return storage;
+}
+
+void* Arena::Allocate(std::size_t bytes) {
+    void* storage = TryAllocate(bytes);
+    if (storage == nullptr) {
+        throw std::bad_alloc();
+    }
+    return storage;
+}
+
+void* Arena::AllocateInNewBlock(std::size_t bytes) noexcept {
+    nextBlockSize = std::clamp(nextBlockSize * 2, firstBlockSize, largestBlockSize);
+    const std::size_t room = std::max(nextBlockSize, bytes);
+    auto* block = static_cast<Block*>(std::malloc(Aligned(sizeof(Block)) + room));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    block->older = blocks;
+    block->size = room;
+    blocks = block;
+    next = reinterpret_cast<char*>(block) + Aligned(sizeof(Block));
+    end = next + room;
+    void* storage = next;
+    next += bytes;
+    return storage;
+}
+
+void* Arena::AllocateLarge(std::size_t bytes) noexcept {
+    const std::size_t header = Aligned(sizeof(LargeBlock));
+    if (bytes > static_cast<std::size_t>(-1) - header) {
+        return nullptr;
+    }
+    auto* block = static_cast<LargeBlock*>(std::malloc(header + bytes));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    block->previous = nullptr;
+    block->following = largeBlocks;
+    if (largeBlocks != nullptr) {
+        largeBlocks->previous = block;
+    }
+    largeBlocks = block;
+    return reinterpret_cast<char*>(block) + header;
+}
+
+void Arena::Release(void* storage, std::size_t bytes) noexcept {
+    if (storage == nullptr || bytes < largeStorage) {
+        return;
+    }
+    auto* block =
+        reinterpret_cast<LargeBlock*>(static_cast<char*>(storage) - Aligned(sizeof(LargeBlock)));
+    if (block->previous != nullptr) {
+        block->previous->following = block->following;
+    } else {
+        largeBlocks = block->following;
+    }
+    if (block->following != nullptr) {
+        block->following->previous = block->previous;
+    }
+    std::free(block);
+}
+
+void Arena::Clear() noexcept {
+    while (largeBlocks != nullptr) {
+        LargeBlock* following = largeBlocks->following;
+        std::free(largeBlocks);
+        largeBlocks = following;
+    }
+    if (blocks != nullptr) {
+        while (blocks->older != nullptr) {
+            Block* older = blocks->older;
+            std::free(blocks);
+            blocks = older;
+        }
+        next = reinterpret_cast<char*>(blocks) + Aligned(sizeof(Block));
+        end = next + blocks->size;
+        nextBlockSize = blocks->size;
+    }
+    holdsForeignValues = false;
+}
+
+void* AcquireStorage(Arena* arena, std::size_t bytes) {
+    if (arena != nullptr) {
+        return arena->Allocate(bytes);
+    }
+    return ::operator new(bytes);
+}
+
+void ReleaseStorage(Arena* arena, void* storage, std::size_t bytes) noexcept {
+    if (arena != nullptr) {
+        arena->Release(storage, bytes);
+    } else {
+        ::operator delete(storage);
+    }
+}
+
+}  // namespace PnJson

@@ -1,0 +1,53 @@
+// Memory for the values and texts of one document: carved from a few large blocks and given
+// back all at once, so that a parsed tree costs a handful of allocations, not one per value,
+// member and text. The library takes no locks: an arena serves one document on one thread.
+#pragma once
+
+#include <cstddef>
+
+namespace PnJson {
+
+class Arena {
+  public:
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    ~Arena();
+
+    // Room for the bytes, aligned to 8 (enough for every value and text); null when no memory is
+    // left.
+    void* TryAllocate(std::size_t bytes) noexcept;
+    // As TryAllocate; raises the out-of-memory exception instead of answering null.
+    void* Allocate(std::size_t bytes);
+    // Gives storage from Allocate back. Large storage (a long array's elements, which grows
+    // step by step while a record is built) is freed at once; the rest stays until Clear.
+    void Release(void* storage, std::size_t bytes) noexcept;
+    // Frees everything; the first block is kept for the next tree.
+    void Clear() noexcept;
+
+    // Marks that a value made elsewhere was given to a container of this arena: the tree can
+    // then no longer be dropped whole and has to be destroyed value by value.
+    void NoteForeignValue() { holdsForeignValues = true; }
+    bool HoldsForeignValues() const { return holdsForeignValues; }
+
+  private:
+    struct Block;
+    struct LargeBlock;
+
+    void* AllocateInNewBlock(std::size_t bytes) noexcept;
+    void* AllocateLarge(std::size_t bytes) noexcept;
+
+    Block* blocks = nullptr;  // the newest first; the oldest is kept by Clear
+    LargeBlock* largeBlocks = nullptr;
+    char* next = nullptr;  // the free room of the newest block
+    char* end = nullptr;
+    std::size_t nextBlockSize = 0;
+    bool holdsForeignValues = false;
+};
+
+// Storage from the arena, or from the heap for a value of its own (no arena). Both raise the
+// out-of-memory exception when no memory is left.
+void* AcquireStorage(Arena* arena, std::size_t bytes);
+void ReleaseStorage(Arena* arena, void* storage, std::size_t bytes) noexcept;
+
+}  // namespace PnJson
