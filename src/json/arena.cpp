@@ -12,7 +12,7 @@ constexpr std::size_t alignment = 8;
 constexpr std::size_t firstBlockSize = 4096;
 // Blocks double up to this size, so that a large tree takes few blocks and a small one holds
 // little room it does not use.
-constexpr std::size_t largestBlockSize = std::size_t{1} << 20;
+constexpr std::size_t largestBlockSize = std::size_t{64} << 10;
 // Storage of this size and more gets a block of its own, which Release frees.
 constexpr std::size_t largeStorage = 4096;
 

@@ -1,6 +1,7 @@
 #include "json/parser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -13,6 +14,22 @@ bool IsBlank(char16_t unit) {
 
 bool IsDigit(char16_t unit) {
     return unit >= u'0' && unit <= u'9';
+}
+
+// SkipWhitespace, inline for the parser itself: blanks stand between almost all tokens.
+inline void SkipBlanks(Cursor& cursor) {
+    const char16_t* const start = cursor.text + cursor.pos;
+    const char16_t* const end = start + std::max(cursor.remaining, 0);
+    const char16_t* at = start;
+    // Indentation is long runs of spaces: four at a time where the text has four more units.
+    static constexpr char16_t fourSpaces[] = {u' ', u' ', u' ', u' '};
+    while (end - at >= 4 && std::memcmp(at, fourSpaces, sizeof(fourSpaces)) == 0) {
+        at += 4;
+    }
+    while (at != end && IsBlank(*at)) {
+        ++at;
+    }
+    cursor.Advance(static_cast<std::int32_t>(at - start));
 }
 
 // The value of a hexadecimal digit, or -1.
@@ -115,7 +132,7 @@ bool KeyBefore(const PendingItem& first, const PendingItem& second) {
 // the string has no escape, else into the cursor's scratch text. 0 with the error recorded;
 // units then holds what was read (and its data stays null when no quotation mark was).
 int ReadString(Cursor& cursor, std::u16string_view& units) {
-    SkipWhitespace(cursor);
+    SkipBlanks(cursor);
     if (cursor.AtLastIndex() || cursor.Current() != u'"') {
         SetError(cursor, cursor.pos, errorStringExpected);
         return 0;
@@ -175,13 +192,7 @@ Cursor::Cursor(const char16_t* wholeText) : text(wholeText != nullptr ? wholeTex
 }
 
 void SkipWhitespace(Cursor& cursor) {
-    const char16_t* const start = cursor.text + cursor.pos;
-    const char16_t* const end = start + std::max(cursor.remaining, 0);
-    const char16_t* at = start;
-    while (at != end && IsBlank(*at)) {
-        ++at;
-    }
-    cursor.Advance(static_cast<std::int32_t>(at - start));
+    SkipBlanks(cursor);
 }
 
 void SetError(Cursor& cursor, std::int32_t position, std::int32_t code) {
@@ -201,7 +212,7 @@ void SetError(Cursor& cursor, std::int32_t position, std::int32_t code) {
 }
 
 Value* CreateValueAt(Cursor& cursor, Value* parent) {
-    SkipWhitespace(cursor);
+    SkipBlanks(cursor);
     if (cursor.AtEnd()) {
         return nullptr;
     }
@@ -343,13 +354,13 @@ int ValueArray::Parse(Cursor& cursor) {
     if (!level.Entered()) {
         return 0;
     }
-    SkipWhitespace(cursor);
+    SkipBlanks(cursor);
     if (cursor.AtLastIndex() || cursor.Current() != u'[') {
         SetError(cursor, cursor.pos, errorArrayExpected);
         return 0;
     }
     cursor.Advance(1);
-    SkipWhitespace(cursor);
+    SkipBlanks(cursor);
     if (!cursor.AtEnd() && cursor.Current() == u']') {
         cursor.Advance(1);
         return 1;
@@ -368,7 +379,7 @@ int ValueArray::Parse(Cursor& cursor) {
             SetError(cursor, cursor.pos, errorValueMissing);
             return 0;
         }
-        SkipWhitespace(cursor);
+        SkipBlanks(cursor);
         if (!cursor.AtEnd() && cursor.Current() == u']') {
             cursor.Advance(1);
             Reserve(static_cast<std::size_t>(count) + items.Count());
@@ -391,13 +402,13 @@ int ValueObject::Parse(Cursor& cursor) {
     if (!level.Entered()) {
         return 0;
     }
-    SkipWhitespace(cursor);
+    SkipBlanks(cursor);
     if (cursor.AtLastIndex() || cursor.Current() != u'{') {
         SetError(cursor, cursor.pos, errorObjectExpected);
         return 0;
     }
     cursor.Advance(1);
-    SkipWhitespace(cursor);
+    SkipBlanks(cursor);
     if (!cursor.AtEnd() && cursor.Current() == u'}') {
         cursor.Advance(1);
         return 1;
@@ -409,7 +420,7 @@ int ValueObject::Parse(Cursor& cursor) {
     }
     items.Push(StoredText::Copy(arena, key), nullptr);
     for (;;) {
-        SkipWhitespace(cursor);
+        SkipBlanks(cursor);
         if (cursor.AtLastIndex() || cursor.Current() != u':') {
             SetError(cursor, cursor.pos, errorColonExpected);
             return 0;
@@ -424,7 +435,7 @@ int ValueObject::Parse(Cursor& cursor) {
             SetError(cursor, cursor.pos, errorValueMissing);
             return 0;
         }
-        SkipWhitespace(cursor);
+        SkipBlanks(cursor);
         if (!cursor.AtEnd() && cursor.Current() == u'}') {
             cursor.Advance(1);
             TakeMembers(items.begin(), items.end());

@@ -127,8 +127,10 @@ class TextWriter {
     void Units(std::u16string_view units) { at = std::copy(units.begin(), units.end(), at); }
     void Unit(char16_t unit) { *at++ = unit; }
     void Spaces(std::int32_t count) {
-        for (std::int32_t index = 0; index < count; ++index) {
-            *at++ = u' ';
+        static constexpr std::u16string_view spaces = u"                                ";
+        for (; count > 0; count -= static_cast<std::int32_t>(spaces.size())) {
+            const auto length = std::min(static_cast<std::size_t>(count), spaces.size());
+            at = std::copy_n(spaces.data(), length, at);
         }
     }
     void LineBreak() {
@@ -140,24 +142,32 @@ class TextWriter {
     void Quoted(std::u16string_view text) {
         static constexpr char16_t digits[] = u"0123456789abcdef";
         *at++ = u'"';
-        for (const char16_t unit : text) {
-            if (WrittenAsItIs(unit)) {
-                *at++ = unit;
-                continue;
+        const char16_t* unit = text.data();
+        const char16_t* const end = unit + text.size();
+        while (unit != end) {
+            // A run of units written as they are goes in at once.
+            const char16_t* run = unit;
+            while (unit != end && WrittenAsItIs(*unit)) {
+                ++unit;
+            }
+            at = std::copy(run, unit, at);
+            if (unit == end) {
+                break;
             }
             at[0] = u'\\';
-            const char16_t letter = ShortEscape(unit);
+            const char16_t letter = ShortEscape(*unit);
             if (letter != 0) {
                 at[1] = letter;
                 at += 2;
             } else {
                 at[1] = u'u';
-                at[2] = digits[(unit >> 12) & 0xF];
-                at[3] = digits[(unit >> 8) & 0xF];
-                at[4] = digits[(unit >> 4) & 0xF];
-                at[5] = digits[unit & 0xF];
+                at[2] = digits[(*unit >> 12) & 0xF];
+                at[3] = digits[(*unit >> 8) & 0xF];
+                at[4] = digits[(*unit >> 4) & 0xF];
+                at[5] = digits[*unit & 0xF];
                 at += 6;
             }
+            ++unit;
         }
         *at++ = u'"';
     }
