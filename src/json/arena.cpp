@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 
 namespace PnJson {
@@ -44,6 +45,11 @@ void* Arena::TryAllocate(std::size_t bytes) noexcept {
         return AllocateLarge(bytes);
     }
     const std::size_t size = Aligned(bytes == 0 ? 1 : bytes);
+    if (size / alignment < reusedSizes && freeStorage[size / alignment] != nullptr) {
+        FreeStorage* reused = freeStorage[size / alignment];
+        freeStorage[size / alignment] = reused->next;
+        return reused;
+    }
     if (static_cast<std::size_t>(end - next) < size) {
         return AllocateInNewBlock(size);
     }
@@ -96,7 +102,16 @@ void* Arena::AllocateLarge(std::size_t bytes) noexcept {
 }
 
 void Arena::Release(void* storage, std::size_t bytes) noexcept {
-    if (storage == nullptr || bytes < largeStorage) {
+    if (storage == nullptr) {
+        return;
+    }
+    if (bytes < largeStorage) {
+        const std::size_t size = Aligned(bytes == 0 ? 1 : bytes);
+        if (size / alignment < reusedSizes) {
+            auto* released = static_cast<FreeStorage*>(storage);
+            released->next = freeStorage[size / alignment];
+            freeStorage[size / alignment] = released;
+        }
         return;
     }
     auto* block =
@@ -128,6 +143,7 @@ void Arena::Clear() noexcept {
         end = next + blocks->size;
         nextBlockSize = blocks->size;
     }
+    std::fill(std::begin(freeStorage), std::end(freeStorage), nullptr);
     holdsForeignValues = false;
 }
 

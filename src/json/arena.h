@@ -20,7 +20,9 @@ class Arena {
     // As TryAllocate; raises the out-of-memory exception instead of answering null.
     void* Allocate(std::size_t bytes);
     // Gives storage from Allocate back. Large storage (a long array's elements, which grows
-    // step by step while a record is built) is freed at once; the rest stays until Clear.
+    // step by step while a record is built) is freed at once; small storage (a value replaced
+    // while a record is built, an array's smaller room) is taken again by the next request of
+    // its size; storage between the two stays until Clear.
     void Release(void* storage, std::size_t bytes) noexcept;
     // Frees everything; the first block is kept for the next tree.
     void Clear() noexcept;
@@ -33,6 +35,12 @@ class Arena {
   private:
     struct Block;
     struct LargeBlock;
+    struct FreeStorage {
+        FreeStorage* next;
+    };
+
+    // Small storage given back, by size in steps of the alignment.
+    static constexpr std::size_t reusedSizes = 32;
 
     void* AllocateInNewBlock(std::size_t bytes) noexcept;
     void* AllocateLarge(std::size_t bytes) noexcept;
@@ -42,6 +50,7 @@ class Arena {
     char* next = nullptr;  // the free room of the newest block
     char* end = nullptr;
     std::size_t nextBlockSize = 0;
+    FreeStorage* freeStorage[reusedSizes] = {};
     bool holdsForeignValues = false;
 };
 

@@ -27,6 +27,25 @@ Value* Make(Value* parent, Arena* arena) {
     return storage == nullptr ? nullptr : new (storage) Kind(parent, arena);
 }
 
+std::size_t SizeOfKind(std::int32_t type) {
+    switch (type) {
+        case TypeNull:
+            return sizeof(ValueNull);
+        case TypeObject:
+            return sizeof(ValueObject);
+        case TypeBool:
+            return sizeof(ValueBool);
+        case TypeString:
+            return sizeof(ValueString);
+        case TypeLong:
+            return sizeof(ValueLong);
+        case TypeArray:
+            return sizeof(ValueArray);
+        default:
+            return 0;
+    }
+}
+
 Value* CreateValueIn(Arena* arena, std::int32_t type, Value* parent) {
     switch (type) {
         case TypeNull:
@@ -84,10 +103,13 @@ Value::Value(std::int32_t typeCode, Value* parentValue, Arena* valueArena)
     : Handle(parentValue, this), type(typeCode), arena(valueArena) {}
 
 void Value::operator delete(Value* deleted, std::destroying_delete_t) {
-    const bool onHeap = deleted->arena == nullptr;
+    Arena* const valueArena = deleted->arena;
+    const std::size_t bytes = SizeOfKind(deleted->type);
     deleted->~Value();
-    if (onHeap) {
+    if (valueArena == nullptr) {
         ::operator delete(deleted);
+    } else {
+        valueArena->Release(deleted, bytes);
     }
 }
 

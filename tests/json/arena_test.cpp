@@ -66,5 +66,21 @@ TEST(ArenaTest, HeapStorageWithoutAnArena) {
     ReleaseStorage(nullptr, storage, 40);
 }
 
+TEST(ArenaTest, SmallStorageGivenBackIsTakenAgainBySameSize) {
+    Arena arena;
+    void* first = arena.Allocate(56);
+    void* other = arena.Allocate(24);
+    arena.Release(first, 56);
+    arena.Release(other, 24);
+    // Sizes that round to the same step share storage; another size does not take it.
+    EXPECT_NE(arena.Allocate(100), first);
+    EXPECT_EQ(arena.Allocate(50), first);
+    EXPECT_EQ(arena.Allocate(24), other);
+    EXPECT_NE(arena.Allocate(56), first);
+    arena.Release(first, 56);
+    arena.Clear();
+    EXPECT_NE(arena.Allocate(56), nullptr);
+}
+
 }  // namespace
 }  // namespace PnJson
