@@ -95,6 +95,17 @@ void PnJsonParse(benchmark::State& state) {
     SetThroughput(state, text);
 }
 
+// As a file's text is parsed: its length is known, so the parse does not measure it first.
+void PnJsonParseLengthKnown(benchmark::State& state) {
+    const std::u16string& text = Text(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        PnJson::Document document;
+        benchmark::DoNotOptimize(
+            document.Parse(text.c_str(), static_cast<std::int32_t>(text.size())));
+    }
+    SetThroughput(state, text);
+}
+
 // The parse alone, with the tree's destruction outside the timing: what the many small
 // allocations of the owned tree cost on the way out.
 void PnJsonParseWithoutTeardown(benchmark::State& state) {
@@ -177,6 +188,7 @@ void NlohmannWrite(benchmark::State& state) {
 }
 
 BENCHMARK(PnJsonParse)->Arg(50)->Arg(10000);
+BENCHMARK(PnJsonParseLengthKnown)->Arg(50)->Arg(10000);
 BENCHMARK(PnJsonParseWithoutTeardown)->Arg(50)->Arg(10000);
 BENCHMARK(PnJsonParseNumbers)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RapidJsonParse)->Arg(50)->Arg(10000);

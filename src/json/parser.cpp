@@ -455,22 +455,23 @@ int ValueObject::Parse(Cursor& cursor) {
 }
 
 void ValueObject::TakeMembers(PendingItem* first, PendingItem* last) {
-    // Texts written by this library list the keys in order already; others are sorted, keeping
-    // the text's order among equal keys so that the last duplicate wins.
+    // Texts written by this library list the keys in order already, each once. Others are
+    // sorted, keeping the text's order among equal keys so that the last duplicate wins.
+    PendingItem* kept = last;
     if (std::adjacent_find(first, last, [](const PendingItem& before, const PendingItem& after) {
             return !KeyBefore(before, after);
         }) != last) {
         std::stable_sort(first, last, KeyBefore);
-    }
-    PendingItem* kept = first;
-    for (PendingItem* item = first; item != last; ++item) {
-        PendingItem taken = *item;
-        *item = PendingItem{};
-        if (item + 1 != last && taken.key.View() == (item + 1)->key.View()) {
-            taken.key.Release(arena);
-            delete taken.value;
-        } else {
-            *kept++ = taken;
+        kept = first;
+        for (PendingItem* item = first; item != last; ++item) {
+            PendingItem taken = *item;
+            *item = PendingItem{};
+            if (item + 1 != last && taken.key.View() == (item + 1)->key.View()) {
+                taken.key.Release(arena);
+                delete taken.value;
+            } else {
+                *kept++ = taken;
+            }
         }
     }
     const auto added = static_cast<std::int32_t>(kept - first);

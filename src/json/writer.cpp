@@ -1,6 +1,7 @@
 #include "json/writer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "json/value.h"
 
@@ -124,13 +125,21 @@ class TextWriter {
   public:
     explicit TextWriter(char16_t* room) : at(room) {}
 
-    void Units(std::u16string_view units) { at = std::copy(units.begin(), units.end(), at); }
+    void Units(std::u16string_view units) {
+        for (const char16_t unit : units) {
+            *at++ = unit;
+        }
+    }
     void Unit(char16_t unit) { *at++ = unit; }
+    // Indentation four units at a time: short runs do not pay for a general copy.
     void Spaces(std::int32_t count) {
-        static constexpr std::u16string_view spaces = u"                                ";
-        for (; count > 0; count -= static_cast<std::int32_t>(spaces.size())) {
-            const auto length = std::min(static_cast<std::size_t>(count), spaces.size());
-            at = std::copy_n(spaces.data(), length, at);
+        static constexpr char16_t fourSpaces[] = {u' ', u' ', u' ', u' '};
+        for (; count >= 4; count -= 4) {
+            std::memcpy(at, fourSpaces, sizeof(fourSpaces));
+            at += 4;
+        }
+        for (; count > 0; --count) {
+            *at++ = u' ';
         }
     }
     void LineBreak() {
