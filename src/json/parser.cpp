@@ -9,7 +9,9 @@ namespace PnJson {
 namespace {
 
 bool IsBlank(char16_t unit) {
-    return unit == u'\t' || unit == u'\n' || unit == u'\r' || unit == u' ';
+    constexpr std::uint64_t blanks = (std::uint64_t{1} << u'\t') | (std::uint64_t{1} << u'\n') |
+                                     (std::uint64_t{1} << u'\r') | (std::uint64_t{1} << u' ');
+    return unit <= u' ' && ((blanks >> unit) & 1) != 0;
 }
 
 bool IsDigit(char16_t unit) {
@@ -21,12 +23,16 @@ inline void SkipBlanks(Cursor& cursor) {
     const char16_t* const start = cursor.text + cursor.pos;
     const char16_t* const end = start + std::max(cursor.remaining, 0);
     const char16_t* at = start;
-    // Indentation is long runs of spaces: four at a time where the text has four more units.
+    // Indentation is long runs of spaces after a line break: four at a time where the text
+    // has four more units.
     static constexpr char16_t fourSpaces[] = {u' ', u' ', u' ', u' '};
-    while (end - at >= 4 && std::memcmp(at, fourSpaces, sizeof(fourSpaces)) == 0) {
-        at += 4;
-    }
-    while (at != end && IsBlank(*at)) {
+    for (;;) {
+        while (end - at >= 4 && std::memcmp(at, fourSpaces, sizeof(fourSpaces)) == 0) {
+            at += 4;
+        }
+        if (at == end || !IsBlank(*at)) {
+            break;
+        }
         ++at;
     }
     cursor.Advance(static_cast<std::int32_t>(at - start));

@@ -99,8 +99,6 @@ class StoredText {
 
     std::u16string_view View() const { return {units, length}; }
     const char16_t* Units() const { return units; }
-    std::size_t size() const { return length; }
-    bool empty() const { return length == 0; }
     operator std::u16string_view() const { return View(); }
     operator std::u16string() const { return std::u16string(View()); }
     friend bool operator==(const StoredText& text, std::u16string_view other) {
