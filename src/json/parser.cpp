@@ -372,6 +372,7 @@ int ValueArray::Parse(Cursor& cursor) {
         return 1;
     }
     PendingItems items(cursor, arena);
+    int parsed = 0;
     for (;;) {
         Value* element = ParseItem(cursor, this);
         if (element != nullptr) {
@@ -379,28 +380,31 @@ int ValueArray::Parse(Cursor& cursor) {
             items.Push(StoredText(), element);
         }
         if (ErrorRecorded(cursor)) {
-            return 0;
+            break;
         }
         if (element == nullptr) {
             SetError(cursor, cursor.pos, errorValueMissing);
-            return 0;
+            break;
         }
         SkipBlanks(cursor);
         if (!cursor.AtEnd() && cursor.Current() == u']') {
             cursor.Advance(1);
-            Reserve(static_cast<std::size_t>(count) + items.Count());
-            for (const PendingItem& item : items) {
-                elements[count++] = item.value;
-            }
-            items.Taken();
-            return 1;
+            parsed = 1;
+            break;
         }
         if (cursor.AtEnd() || cursor.Current() != u',') {
             SetError(cursor, cursor.pos, errorSeparatorExpected);
-            return 0;
+            break;
         }
         cursor.Advance(1);
     }
+    // The elements read are the array's, also when a later one failed.
+    Reserve(static_cast<std::size_t>(count) + items.Count());
+    for (const PendingItem& item : items) {
+        elements[count++] = item.value;
+    }
+    items.Taken();
+    return parsed;
 }
 
 int ValueObject::Parse(Cursor& cursor) {
@@ -425,42 +429,55 @@ int ValueObject::Parse(Cursor& cursor) {
         return 0;
     }
     items.Push(StoredText::Copy(arena, key), nullptr);
+    int parsed = 0;
     for (;;) {
         SkipBlanks(cursor);
         if (cursor.AtLastIndex() || cursor.Current() != u':') {
             SetError(cursor, cursor.pos, errorColonExpected);
-            return 0;
+            break;
         }
         cursor.Advance(1);
         Value* member = ParseItem(cursor, this);
         items.Last().value = member;
         if (ErrorRecorded(cursor)) {
-            return 0;
+            break;
         }
         if (member == nullptr) {
             SetError(cursor, cursor.pos, errorValueMissing);
-            return 0;
+            break;
         }
         SkipBlanks(cursor);
         if (!cursor.AtEnd() && cursor.Current() == u'}') {
             cursor.Advance(1);
-            TakeMembers(items.begin(), items.end());
-            items.Taken();
-            return 1;
+            parsed = 1;
+            break;
         }
         if (cursor.AtEnd() || cursor.Current() != u',') {
             SetError(cursor, cursor.pos, errorSeparatorExpected);
-            return 0;
+            break;
         }
         cursor.Advance(1);
         if (ReadString(cursor, key) == 0) {
-            return 0;
+            break;
         }
         items.Push(StoredText::Copy(arena, key), nullptr);
     }
+    // The members read are the object's, also when a later one failed.
+    TakeMembers(items.begin(), items.end());
+    items.Taken();
+    return parsed;
 }
 
 void ValueObject::TakeMembers(PendingItem* first, PendingItem* last) {
+    // A key whose value was not read, where a parse failed, is dropped with its storage.
+    if (first != last && (last - 1)->value == nullptr) {
+        --last;
+        last->key.Release(arena);
+        *last = PendingItem{};
+    }
+    if (first == last) {
+        return;
+    }
     // Texts written by this library list the keys in order already, each once. Others are
     // sorted, keeping the text's order among equal keys so that the last duplicate wins.
     PendingItem* kept = last;

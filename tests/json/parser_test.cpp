@@ -396,6 +396,37 @@ TEST(NestingTest, ItemsPendingAtEveryLevelParseAndWriteBack) {
     EXPECT_TRUE(document.IsEmpty());
 }
 
+struct KeptCase {
+    const char* name;
+    std::int32_t kind;
+    std::u16string text;
+    std::u16string kept;  // compact text of the container after the failed parse
+};
+
+class FailedContainerTest : public ::testing::TestWithParam<KeptCase> {};
+
+TEST_P(FailedContainerTest, KeepsTheItemsReadBeforeTheFailure) {
+    const KeptCase& testCase = GetParam();
+    std::unique_ptr<Value> container(CreateValue(testCase.kind, nullptr));
+    Cursor cursor(testCase.text.c_str());
+    EXPECT_EQ(container->Parse(cursor), 0);
+    EXPECT_EQ(Compact(*container), testCase.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FailedContainerTest,
+    ::testing::Values(KeptCase{"ArrayBeforeMissingComma", TypeArray, u"[1, 2 x]", u"[1,2]"},
+                      KeptCase{"ArrayBeforeBadElement", TypeArray, u"[\"a\", {\"k\":1}, -]",
+                               u"[\"a\",{\"k\":1}]"},
+                      KeptCase{"ObjectBeforeBadValue", TypeObject,
+                               u"{\"b\":1,\"a\":[3,\"s\"],\"c\":x}", u"{\"a\":[3,\"s\"],\"b\":1}"},
+                      KeptCase{"ObjectWithoutTheFailedContainer", TypeObject,
+                               u"{\"b\":1,\"a\":[3,\"s\" 4],\"c\":1}", u"{\"b\":1}"},
+                      KeptCase{"ObjectBeforeMissingColon", TypeObject, u"{\"b\":1,\"b\":2,\"a\" 2}",
+                               u"{\"b\":2}"},
+                      KeptCase{"ObjectBeforeBadKey", TypeObject, u"{\"b\":1, x}", u"{\"b\":1}"}),
+    CaseName());
+
 TEST(ValueOfItsOwnTest, ParsesOnTheHeapAndAddsToWhatItHolds) {
     // As the authoring tools parse with a value on the stack: no document, no arena.
     ValueArray array(nullptr);
