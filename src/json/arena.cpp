@@ -8,14 +8,12 @@
 namespace PnJson {
 namespace {
 
-// Enough for everything stored here: values, pointers, member entries and text units.
-constexpr std::size_t alignment = 8;
+constexpr std::size_t alignment = Arena::alignment;
 constexpr std::size_t firstBlockSize = 4096;
 // Blocks double up to this size, so that a large tree takes few blocks and a small one holds
 // little room it does not use.
 constexpr std::size_t largestBlockSize = std::size_t{64} << 10;
-// Storage of this size and more gets a block of its own, which Release frees.
-constexpr std::size_t largeStorage = 4096;
+constexpr std::size_t largeStorage = Arena::largeStorage;
 
 constexpr std::size_t Aligned(std::size_t bytes) {
     return (bytes + alignment - 1) & ~(alignment - 1);
@@ -40,7 +38,7 @@ Arena::~Arena() {
     }
 }
 
-void* Arena::TryAllocate(std::size_t bytes) noexcept {
+void* Arena::AllocateOtherwise(std::size_t bytes) noexcept {
     if (bytes >= largeStorage) {
         return AllocateLarge(bytes);
     }
@@ -50,20 +48,8 @@ void* Arena::TryAllocate(std::size_t bytes) noexcept {
         freeStorage[size / alignment] = reused->next;
         return reused;
     }
-    if (static_cast<std::size_t>(end - next) < size) {
-        return AllocateInNewBlock(size);
-    }
-    void* storage = next;
-    next += size;
-    return storage;
-}
-
-void* Arena::Allocate(std::size_t bytes) {
-    void* storage = TryAllocate(bytes);
-    if (storage == nullptr) {
-        throw std::bad_alloc();
-    }
-    return storage;
+    // TryAllocate found no room in the newest block.
+    return AllocateInNewBlock(size);
 }
 
 void* Arena::AllocateInNewBlock(std::size_t bytes) noexcept {
@@ -145,13 +131,6 @@ void Arena::Clear() noexcept {
     }
     std::fill(std::begin(freeStorage), std::end(freeStorage), nullptr);
     holdsForeignValues = false;
-}
-
-void* AcquireStorage(Arena* arena, std::size_t bytes) {
-    if (arena != nullptr) {
-        return arena->Allocate(bytes);
-    }
-    return ::operator new(bytes);
 }
 
 void ReleaseStorage(Arena* arena, void* storage, std::size_t bytes) noexcept {
