@@ -3,7 +3,9 @@
 // Throughput counts the bytes of the UTF-16 text for every library (nlohmann reads and writes
 // the same text in UTF-8).
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -120,12 +122,16 @@ void PnJsonParseWithoutTeardown(benchmark::State& state) {
     SetThroughput(state, text);
 }
 
-// Twice the numbers should take twice the time: the array is sized once, not grown step by step.
+// Twice the numbers should take twice the time: the array is sized once, not grown step by
+// step. Every parse takes memory fresh from the system, as the one parse of a file in a process
+// does: the documents are kept to the end of the run, so that the allocator cannot hand one
+// tree's memory to the next, which it does for the smaller text only and so hides the growth.
 void PnJsonParseNumbers(benchmark::State& state) {
     const std::u16string& text = NumbersText(static_cast<int>(state.range(0)));
+    std::vector<std::unique_ptr<PnJson::Document>> documents;
     for (auto _ : state) {
-        PnJson::Document document;
-        benchmark::DoNotOptimize(document.Parse(text.c_str()));
+        documents.push_back(std::make_unique<PnJson::Document>());
+        benchmark::DoNotOptimize(documents.back()->Parse(text.c_str()));
     }
     SetThroughput(state, text);
 }
@@ -190,7 +196,11 @@ void NlohmannWrite(benchmark::State& state) {
 BENCHMARK(PnJsonParse)->Arg(50)->Arg(10000);
 BENCHMARK(PnJsonParseLengthKnown)->Arg(50)->Arg(10000);
 BENCHMARK(PnJsonParseWithoutTeardown)->Arg(50)->Arg(10000);
-BENCHMARK(PnJsonParseNumbers)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PnJsonParseNumbers)
+    ->Arg(200000)
+    ->Arg(400000)
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(RapidJsonParse)->Arg(50)->Arg(10000);
 BENCHMARK(NlohmannParse)->Arg(50)->Arg(10000);
 BENCHMARK(PnJsonWrite)->Arg(50)->Arg(10000);

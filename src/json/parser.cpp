@@ -99,33 +99,43 @@ Value* ParseItem(Cursor& cursor, Value* container) {
     return item.release();
 }
 
-// The pending items of one container's Parse. Whatever it has not taken when the Parse ends,
-// by failure or by an exception, is destroyed.
+// Destroys an item a container did not take.
+void Discard(Arena*, Value* element) {
+    delete element;
+}
+
+void Discard(Arena* arena, PendingItem& member) {
+    member.key.Release(arena);
+    delete member.value;
+}
+
+// The pending items of one container's Parse on its stack in the cursor. Whatever it has not
+// taken when the Parse ends, by an exception, is destroyed.
+template <typename Item>
 class PendingItems {
   public:
-    PendingItems(Cursor& parseCursor, Arena* containerArena)
-        : cursor(parseCursor), arena(containerArena), base(parseCursor.pending.size()) {}
+    PendingItems(std::vector<Item>& itemStack, Arena* containerArena)
+        : stack(itemStack), arena(containerArena), base(itemStack.size()) {}
     ~PendingItems() {
-        for (std::size_t index = base; index < cursor.pending.size(); ++index) {
-            cursor.pending[index].key.Release(arena);
-            delete cursor.pending[index].value;
+        for (std::size_t index = base; index < stack.size(); ++index) {
+            Discard(arena, stack[index]);
         }
-        cursor.pending.resize(base);
+        stack.resize(base);
     }
     PendingItems(const PendingItems&) = delete;
     PendingItems& operator=(const PendingItems&) = delete;
 
-    std::size_t Count() const { return cursor.pending.size() - base; }
-    PendingItem* begin() { return cursor.pending.data() + base; }
-    PendingItem* end() { return cursor.pending.data() + cursor.pending.size(); }
-    void Push(StoredText key, Value* value) { cursor.pending.push_back(PendingItem{key, value}); }
+    std::size_t Count() const { return stack.size() - base; }
+    Item* begin() { return stack.data() + base; }
+    Item* end() { return stack.data() + stack.size(); }
+    void Push(const Item& item) { stack.push_back(item); }
     // The last item pushed: nested containers have dropped theirs by the time they return.
-    PendingItem& Last() { return cursor.pending.back(); }
+    Item& Last() { return stack.back(); }
     // Drops the items from the stack once the container has taken them.
-    void Taken() { cursor.pending.resize(base); }
+    void Taken() { stack.resize(base); }
 
   private:
-    Cursor& cursor;
+    std::vector<Item>& stack;
     Arena* arena;
     std::size_t base;
 };
@@ -371,13 +381,13 @@ int ValueArray::Parse(Cursor& cursor) {
         cursor.Advance(1);
         return 1;
     }
-    PendingItems items(cursor, arena);
+    PendingItems<Value*> items(cursor.pendingElements, arena);
     int parsed = 0;
     for (;;) {
         Value* element = ParseItem(cursor, this);
         if (element != nullptr) {
             element->place = Place{count + static_cast<std::int32_t>(items.Count()), nullptr};
-            items.Push(StoredText(), element);
+            items.Push(element);
         }
         if (ErrorRecorded(cursor)) {
             break;
@@ -400,8 +410,8 @@ int ValueArray::Parse(Cursor& cursor) {
     }
     // The elements read are the array's, also when a later one failed.
     Reserve(static_cast<std::size_t>(count) + items.Count());
-    for (const PendingItem& item : items) {
-        elements[count++] = item.value;
+    for (Value* element : items) {
+        elements[count++] = element;
     }
     items.Taken();
     return parsed;
@@ -423,12 +433,12 @@ int ValueObject::Parse(Cursor& cursor) {
         cursor.Advance(1);
         return 1;
     }
-    PendingItems items(cursor, arena);
+    PendingItems<PendingItem> items(cursor.pendingMembers, arena);
     std::u16string_view key;
     if (ReadString(cursor, key) == 0) {
         return 0;
     }
-    items.Push(StoredText::Copy(arena, key), nullptr);
+    items.Push(PendingItem{StoredText::Copy(arena, key), nullptr});
     int parsed = 0;
     for (;;) {
         SkipBlanks(cursor);
@@ -460,7 +470,7 @@ int ValueObject::Parse(Cursor& cursor) {
         if (ReadString(cursor, key) == 0) {
             break;
         }
-        items.Push(StoredText::Copy(arena, key), nullptr);
+        items.Push(PendingItem{StoredText::Copy(arena, key), nullptr});
     }
     // The members read are the object's, also when a later one failed.
     TakeMembers(items.begin(), items.end());

@@ -29,7 +29,7 @@ enum ErrorCode : std::int32_t {
 // container records errorValueMissing; the parse never exhausts the stack.
 inline constexpr std::int32_t maxNestingDepth = 256;
 
-// An item a container has read and not yet taken: an element (no key) or a member.
+// A member an object has read and not yet taken.
 struct PendingItem {
     StoredText key;
     Value* value = nullptr;
@@ -58,7 +58,8 @@ struct Cursor {
     std::int32_t depth = 0;  // containers being read around pos
     // The items of the containers being read, innermost last: each container takes its own
     // at its closing bracket and so sizes its storage once.
-    std::vector<PendingItem> pending;
+    std::vector<Value*> pendingElements;
+    std::vector<PendingItem> pendingMembers;
     // The units of the string being read when it holds escapes.
     std::u16string scratch;
 };
