@@ -146,6 +146,31 @@ void RapidJsonParse(benchmark::State& state) {
     SetThroughput(state, text);
 }
 
+// The parse of the 10,000-layer record as a process parses its one file: every document is
+// kept to the end of the run, so each parse meets memory fresh from the system instead of the
+// previous tree's, which the allocator keeps for the smaller tree of RapidJSON only.
+void PnJsonParseFreshMemory(benchmark::State& state) {
+    const std::u16string& text = Text(static_cast<int>(state.range(0)));
+    std::vector<std::unique_ptr<PnJson::Document>> documents;
+    for (auto _ : state) {
+        documents.push_back(std::make_unique<PnJson::Document>());
+        benchmark::DoNotOptimize(
+            documents.back()->Parse(text.c_str(), static_cast<std::int32_t>(text.size())));
+    }
+    SetThroughput(state, text);
+}
+
+void RapidJsonParseFreshMemory(benchmark::State& state) {
+    const std::u16string& text = Text(static_cast<int>(state.range(0)));
+    std::vector<std::unique_ptr<RapidDocument>> documents;
+    for (auto _ : state) {
+        documents.push_back(std::make_unique<RapidDocument>());
+        documents.back()->Parse(text.c_str());
+        benchmark::DoNotOptimize(documents.back()->HasParseError());
+    }
+    SetThroughput(state, text);
+}
+
 void NlohmannParse(benchmark::State& state) {
     const auto layerCount = static_cast<int>(state.range(0));
     const std::string& text = Utf8Text(layerCount);
@@ -202,6 +227,8 @@ BENCHMARK(PnJsonParseNumbers)
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(RapidJsonParse)->Arg(50)->Arg(10000);
+BENCHMARK(PnJsonParseFreshMemory)->Arg(10000)->Iterations(8);
+BENCHMARK(RapidJsonParseFreshMemory)->Arg(10000)->Iterations(8);
 BENCHMARK(NlohmannParse)->Arg(50)->Arg(10000);
 BENCHMARK(PnJsonWrite)->Arg(50)->Arg(10000);
 BENCHMARK(RapidJsonWrite)->Arg(50)->Arg(10000);
