@@ -1,7 +1,6 @@
 #include "json/arena.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
 #include <new>
 
@@ -34,7 +33,7 @@ struct Arena::LargeBlock {
 Arena::~Arena() {
     Clear();
     if (blocks != nullptr) {
-        std::free(blocks);
+        ::operator delete(blocks);
     }
 }
 
@@ -55,7 +54,7 @@ void* Arena::AllocateOtherwise(std::size_t bytes) noexcept {
 void* Arena::AllocateInNewBlock(std::size_t bytes) noexcept {
     nextBlockSize = std::clamp(nextBlockSize * 2, firstBlockSize, largestBlockSize);
     const std::size_t room = std::max(nextBlockSize, bytes);
-    auto* block = static_cast<Block*>(std::malloc(Aligned(sizeof(Block)) + room));
+    auto* block = static_cast<Block*>(::operator new(Aligned(sizeof(Block)) + room, std::nothrow));
     if (block == nullptr) {
         return nullptr;
     }
@@ -74,7 +73,7 @@ void* Arena::AllocateLarge(std::size_t bytes) noexcept {
     if (bytes > static_cast<std::size_t>(-1) - header) {
         return nullptr;
     }
-    auto* block = static_cast<LargeBlock*>(std::malloc(header + bytes));
+    auto* block = static_cast<LargeBlock*>(::operator new(header + bytes, std::nothrow));
     if (block == nullptr) {
         return nullptr;
     }
@@ -110,19 +109,19 @@ void Arena::Release(void* storage, std::size_t bytes) noexcept {
     if (block->following != nullptr) {
         block->following->previous = block->previous;
     }
-    std::free(block);
+    ::operator delete(block);
 }
 
 void Arena::Clear() noexcept {
     while (largeBlocks != nullptr) {
         LargeBlock* following = largeBlocks->following;
-        std::free(largeBlocks);
+        ::operator delete(largeBlocks);
         largeBlocks = following;
     }
     if (blocks != nullptr) {
         while (blocks->older != nullptr) {
             Block* older = blocks->older;
-            std::free(blocks);
+            ::operator delete(blocks);
             blocks = older;
         }
         next = reinterpret_cast<char*>(blocks) + Aligned(sizeof(Block));

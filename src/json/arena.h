@@ -1,6 +1,8 @@
 // Memory for the values and texts of one document: carved from a few large blocks and given
 // back all at once, so that a parsed tree costs a handful of allocations, not one per value,
-// member and text. The library takes no locks: an arena serves one document on one thread.
+// member and text. Its blocks come from operator new like every other allocation, so that
+// whatever counts or refuses allocations there sees them too. The library takes no locks: an
+// arena serves one document on one thread.
 #pragma once
 
 #include <cstddef>
