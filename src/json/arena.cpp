@@ -12,7 +12,6 @@ constexpr std::size_t firstBlockSize = 4096;
 // Blocks double up to this size, so that a large tree takes few blocks and a small one holds
 // little room it does not use.
 constexpr std::size_t largestBlockSize = std::size_t{64} << 10;
-constexpr std::size_t largeStorage = Arena::largeStorage;
 
 constexpr std::size_t Aligned(std::size_t bytes) {
     return (bytes + alignment - 1) & ~(alignment - 1);
