@@ -3,7 +3,9 @@
 // Throughput counts the bytes of the UTF-16 text for every library (nlohmann reads and writes
 // the same text in UTF-8).
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -67,6 +69,20 @@ const std::string& Utf8Text(int layerCount) {
     return layerCount == 50 ? configuration : record;
 }
 
+// One array of that many numbers on one line each, as a long list of ids would be written.
+const std::u16string& NumbersText(int count) {
+    static const auto make = [](int numberCount) {
+        std::u16string text = u"[";
+        for (int number = 0; number < numberCount; ++number) {
+            text += (number == 0 ? u"\r\n    " : u", \r\n    ") + Number(number * 7919 % 1000003);
+        }
+        return text + u"\r\n]";
+    };
+    static const std::u16string shorter = make(200000);
+    static const std::u16string longer = make(400000);
+    return count == 200000 ? shorter : longer;
+}
+
 void SetThroughput(benchmark::State& state, const std::u16string& text) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(text.size() * sizeof(char16_t)));
@@ -77,6 +93,17 @@ void PnJsonParse(benchmark::State& state) {
     for (auto _ : state) {
         PnJson::Document document;
         benchmark::DoNotOptimize(document.Parse(text.c_str()));
+    }
+    SetThroughput(state, text);
+}
+
+// As a file's text is parsed: its length is known, so the parse does not measure it first.
+void PnJsonParseLengthKnown(benchmark::State& state) {
+    const std::u16string& text = Text(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        PnJson::Document document;
+        benchmark::DoNotOptimize(
+            document.Parse(text.c_str(), static_cast<std::int32_t>(text.size())));
     }
     SetThroughput(state, text);
 }
@@ -95,12 +122,51 @@ void PnJsonParseWithoutTeardown(benchmark::State& state) {
     SetThroughput(state, text);
 }
 
+// Twice the numbers should take twice the time: the array is sized once, not grown step by
+// step. Every parse takes memory fresh from the system, as the one parse of a file in a process
+// does: the documents are kept to the end of the run, so that the allocator cannot hand one
+// tree's memory to the next, which it does for the smaller text only and so hides the growth.
+void PnJsonParseNumbers(benchmark::State& state) {
+    const std::u16string& text = NumbersText(static_cast<int>(state.range(0)));
+    std::vector<std::unique_ptr<PnJson::Document>> documents;
+    for (auto _ : state) {
+        documents.push_back(std::make_unique<PnJson::Document>());
+        benchmark::DoNotOptimize(documents.back()->Parse(text.c_str()));
+    }
+    SetThroughput(state, text);
+}
+
 void RapidJsonParse(benchmark::State& state) {
     const std::u16string& text = Text(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         RapidDocument document;
         document.Parse(text.c_str());
         benchmark::DoNotOptimize(document.HasParseError());
+    }
+    SetThroughput(state, text);
+}
+
+// The parse of the 10,000-layer record as a process parses its one file: every document is
+// kept to the end of the run, so each parse meets memory fresh from the system instead of the
+// previous tree's, which the allocator keeps for the smaller tree of RapidJSON only.
+void PnJsonParseFreshMemory(benchmark::State& state) {
+    const std::u16string& text = Text(static_cast<int>(state.range(0)));
+    std::vector<std::unique_ptr<PnJson::Document>> documents;
+    for (auto _ : state) {
+        documents.push_back(std::make_unique<PnJson::Document>());
+        benchmark::DoNotOptimize(
+            documents.back()->Parse(text.c_str(), static_cast<std::int32_t>(text.size())));
+    }
+    SetThroughput(state, text);
+}
+
+void RapidJsonParseFreshMemory(benchmark::State& state) {
+    const std::u16string& text = Text(static_cast<int>(state.range(0)));
+    std::vector<std::unique_ptr<RapidDocument>> documents;
+    for (auto _ : state) {
+        documents.push_back(std::make_unique<RapidDocument>());
+        documents.back()->Parse(text.c_str());
+        benchmark::DoNotOptimize(documents.back()->HasParseError());
     }
     SetThroughput(state, text);
 }
@@ -153,8 +219,16 @@ void NlohmannWrite(benchmark::State& state) {
 }
 
 BENCHMARK(PnJsonParse)->Arg(50)->Arg(10000);
+BENCHMARK(PnJsonParseLengthKnown)->Arg(50)->Arg(10000);
 BENCHMARK(PnJsonParseWithoutTeardown)->Arg(50)->Arg(10000);
+BENCHMARK(PnJsonParseNumbers)
+    ->Arg(200000)
+    ->Arg(400000)
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(RapidJsonParse)->Arg(50)->Arg(10000);
+BENCHMARK(PnJsonParseFreshMemory)->Arg(10000)->Iterations(8);
+BENCHMARK(RapidJsonParseFreshMemory)->Arg(10000)->Iterations(8);
 BENCHMARK(NlohmannParse)->Arg(50)->Arg(10000);
 BENCHMARK(PnJsonWrite)->Arg(50)->Arg(10000);
 BENCHMARK(RapidJsonWrite)->Arg(50)->Arg(10000);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "json/value.h"
 
@@ -28,6 +29,12 @@ enum ErrorCode : std::int32_t {
 // container records errorValueMissing; the parse never exhausts the stack.
 inline constexpr std::int32_t maxNestingDepth = 256;
 
+// A member an object has read and not yet taken.
+struct PendingItem {
+    StoredText key;
+    Value* value = nullptr;
+};
+
 // The parse position in a zero-terminated text; pos + remaining is always the text length.
 struct Cursor {
     explicit Cursor(const char16_t* wholeText);
@@ -49,6 +56,12 @@ struct Cursor {
     // Its column still being -1 tells that no nested parse has recorded an error yet.
     Error error;
     std::int32_t depth = 0;  // containers being read around pos
+    // The items of the containers being read, innermost last: each container takes its own
+    // at its closing bracket and so sizes its storage once.
+    std::vector<Value*> pendingElements;
+    std::vector<PendingItem> pendingMembers;
+    // The units of the string being read when it holds escapes.
+    std::u16string scratch;
 };
 
 // Advances over tab, line feed, carriage return and space.

@@ -1,6 +1,7 @@
 #include "json/value.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -18,28 +19,102 @@ Value* RetypeInContainer(Value* container, Value* child, std::int32_t type) {
     return nullptr;
 }
 
-}  // namespace
+// A value of the class in the arena, or on the heap without one; null when no memory is left.
+template <typename Kind>
+Value* Make(Value* parent, Arena* arena) {
+    void* storage = arena != nullptr ? arena->TryAllocate(sizeof(Kind))
+                                     : ::operator new(sizeof(Kind), std::nothrow);
+    return storage == nullptr ? nullptr : new (storage) Kind(parent, arena);
+}
 
-Value::Value(std::int32_t typeCode, Value* parentValue)
-    : Handle(parentValue, this), type(typeCode) {}
-
-Value* CreateValue(std::int32_t type, Value* parent) {
+std::size_t SizeOfKind(std::int32_t type) {
     switch (type) {
         case TypeNull:
-            return new (std::nothrow) ValueNull(parent);
+            return sizeof(ValueNull);
         case TypeObject:
-            return new (std::nothrow) ValueObject(parent);
+            return sizeof(ValueObject);
         case TypeBool:
-            return new (std::nothrow) ValueBool(parent);
+            return sizeof(ValueBool);
         case TypeString:
-            return new (std::nothrow) ValueString(parent);
+            return sizeof(ValueString);
         case TypeLong:
-            return new (std::nothrow) ValueLong(parent);
+            return sizeof(ValueLong);
         case TypeArray:
-            return new (std::nothrow) ValueArray(parent);
+            return sizeof(ValueArray);
+        default:
+            return 0;
+    }
+}
+
+Value* CreateValueIn(Arena* arena, std::int32_t type, Value* parent) {
+    switch (type) {
+        case TypeNull:
+            return Make<ValueNull>(parent, arena);
+        case TypeObject:
+            return Make<ValueObject>(parent, arena);
+        case TypeBool:
+            return Make<ValueBool>(parent, arena);
+        case TypeString:
+            return Make<ValueString>(parent, arena);
+        case TypeLong:
+            return Make<ValueLong>(parent, arena);
+        case TypeArray:
+            return Make<ValueArray>(parent, arena);
         default:
             return nullptr;
     }
+}
+
+// A value that the container does not hold yet comes from its arena, or from nowhere else.
+void NoteOwner(const Value& container, const Value& value) {
+    if (container.arena != nullptr && value.arena != container.arena) {
+        container.arena->NoteForeignValue();
+    }
+}
+
+bool KeyLess(const MemberEntry& entry, std::u16string_view key) {
+    return entry.first.View() < key;
+}
+
+}  // namespace
+
+StoredText StoredText::Copy(Arena* arena, std::u16string_view units) {
+    StoredText text;
+    if (units.empty()) {
+        return text;
+    }
+    auto* copy =
+        static_cast<char16_t*>(AcquireStorage(arena, (units.size() + 1) * sizeof(char16_t)));
+    std::memcpy(copy, units.data(), units.size() * sizeof(char16_t));
+    copy[units.size()] = 0;
+    text.units = copy;
+    text.length = units.size();
+    return text;
+}
+
+void StoredText::Release(Arena* arena) noexcept {
+    if (length != 0) {
+        ReleaseStorage(arena, const_cast<char16_t*>(units), (length + 1) * sizeof(char16_t));
+    }
+    *this = StoredText();
+}
+
+Value::Value(std::int32_t typeCode, Value* parentValue, Arena* valueArena)
+    : Handle(parentValue, this), type(typeCode), arena(valueArena) {}
+
+void Value::operator delete(Value* deleted, std::destroying_delete_t) {
+    Arena* const valueArena = deleted->arena;
+    const std::size_t bytes = SizeOfKind(deleted->type);
+    deleted->~Value();
+    if (valueArena == nullptr) {
+        ::operator delete(deleted);
+    } else {
+        valueArena->Release(deleted, bytes);
+    }
+}
+
+Value* CreateValue(std::int32_t type, Value* parent) {
+    return CreateValueIn(parent != nullptr ? parent->arena : nullptr, type, parent);
 }
 
 Handle Handle::Member(const char16_t* key) {
@@ -102,8 +177,10 @@ bool Handle::HasMember(const char16_t* key) const {
     if (value == nullptr || key == nullptr || value->type != TypeObject) {
         return false;
     }
-    const Members& members = static_cast<const ValueObject*>(value)->Entries();
-    return members.find(key) != members.end();
+    const Members members = static_cast<const ValueObject*>(value)->Entries();
+    const std::u16string_view wanted(key);
+    const auto found = std::lower_bound(members.begin(), members.end(), wanted, KeyLess);
+    return found != members.end() && found->first == wanted;
 }
 
 std::int32_t Handle::Type() const {
@@ -114,7 +191,7 @@ const char16_t* Handle::AsString() const {
     if (value == nullptr || value->type != TypeString) {
         return nullptr;
     }
-    return static_cast<const ValueString*>(value)->text.c_str();
+    return static_cast<const ValueString*>(value)->text.Units();
 }
 
 std::int32_t Handle::AsInt() const {
@@ -144,45 +221,63 @@ void Handle::SetInt(std::int32_t number) {
     }
 }
 
+ValueString::~ValueString() {
+    text.Release(arena);
+}
+
 void ValueString::SetString(const char16_t* newText) {
-    if (newText == nullptr) {
-        text.clear();
-    } else {
-        text.assign(newText);
-    }
+    StoredText copy = StoredText::Copy(arena, newText == nullptr ? std::u16string_view() : newText);
+    text.Release(arena);
+    text = copy;
 }
 
 ValueArray::~ValueArray() {
-    for (auto& element : elements) {
-        element.reset();
+    for (std::int32_t index = 0; index < count; ++index) {
+        delete elements[index];
     }
+    ReleaseStorage(arena, elements, static_cast<std::size_t>(capacity) * sizeof(Value*));
 }
 
-void ValueArray::Reserve(std::size_t count) {
-    if (count <= elements.capacity()) {
+void ValueArray::Reserve(std::size_t total) {
+    const auto current = static_cast<std::size_t>(capacity);
+    if (total <= current) {
         return;
     }
-    if (count > elements.max_size()) {
+    constexpr auto largest = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    if (total > largest || total > static_cast<std::size_t>(-1) / sizeof(Value*)) {
         throw std::bad_alloc();
     }
-    const std::size_t stepped = elements.capacity() + static_cast<std::size_t>(growthStep);
-    elements.reserve(std::max(count, std::min(stepped, elements.max_size())));
+    const std::size_t grown =
+        std::max(total, std::min(current + static_cast<std::size_t>(growthStep), largest));
+    auto** storage = static_cast<Value**>(AcquireStorage(arena, grown * sizeof(Value*)));
+    if (count > 0) {
+        std::memcpy(storage, elements, static_cast<std::size_t>(count) * sizeof(Value*));
+    }
+    ReleaseStorage(arena, elements, current * sizeof(Value*));
+    elements = storage;
+    capacity = static_cast<std::int32_t>(grown);
 }
 
 void ValueArray::Append(std::unique_ptr<Value> element) {
-    Reserve(elements.size() + 1);
+    Reserve(static_cast<std::size_t>(count) + 1);
+    NoteOwner(*this, *element);
     element->parent = this;
-    element->place = Place{Count(), nullptr};
-    elements.push_back(std::move(element));
+    element->place = Place{count, nullptr};
+    elements[count++] = element.release();
 }
 
-void ValueArray::Resize(std::int32_t count) {
-    if (count <= Count()) {
+void ValueArray::Resize(std::int32_t total) {
+    if (total <= count) {
         return;
     }
-    Reserve(static_cast<std::size_t>(count));
-    while (Count() < count) {
-        Append(std::make_unique<ValueNull>(this));
+    Reserve(static_cast<std::size_t>(total));
+    while (count < total) {
+        Value* padding = CreateValueIn(arena, TypeNull, this);
+        if (padding == nullptr) {
+            throw std::bad_alloc();
+        }
+        padding->place = Place{count, nullptr};
+        elements[count++] = padding;
     }
 }
 
@@ -195,28 +290,75 @@ Value* ValueArray::RetypeChild(Value* child, std::int32_t newType) {
     }
     // The child's own place is checked first; the scan finds the same slot when it is stale.
     std::int32_t index = child->place.index;
-    if (child->parent != this || index < 0 || index >= Count() || elements[index].get() != child) {
-        const auto found = std::find_if(
-            elements.begin(), elements.end(),
-            [child](const std::unique_ptr<Value>& element) { return element.get() == child; });
-        if (found == elements.end()) {
+    if (child->parent != this || index < 0 || index >= count || elements[index] != child) {
+        Value** const last = elements + count;
+        Value** const found = std::find(elements, last, child);
+        if (found == last) {
             return nullptr;
         }
-        index = static_cast<std::int32_t>(found - elements.begin());
+        index = static_cast<std::int32_t>(found - elements);
     }
-    Value* replacement = CreateValue(newType, this);
+    Value* replacement = CreateValueIn(arena, newType, this);
     if (replacement == nullptr) {
         return nullptr;
     }
     replacement->place = Place{index, nullptr};
-    elements[index].reset(replacement);
+    elements[index] = replacement;
+    delete child;
     return replacement;
 }
 
 ValueObject::~ValueObject() {
-    for (auto& member : members) {
-        member.second.reset();
+    for (std::int32_t index = 0; index < count; ++index) {
+        entries[index].second.reset();
     }
+    for (std::int32_t index = 0; index < count; ++index) {
+        entries[index].first.Release(arena);
+        entries[index].~MemberEntry();
+    }
+    ReleaseStorage(arena, entries, static_cast<std::size_t>(capacity) * sizeof(MemberEntry));
+}
+
+MemberEntry* ValueObject::LowerBound(std::u16string_view key) const {
+    return std::lower_bound(entries, entries + count, key, KeyLess);
+}
+
+void ValueObject::PlaceMembersFrom(std::int32_t first) {
+    for (std::int32_t index = first; index < count; ++index) {
+        entries[index].second->place = Place{0, &entries[index]};
+    }
+}
+
+void ValueObject::MakeRoomForOne() {
+    if (count < capacity) {
+        return;
+    }
+    // Objects have no growth rule of their own: doubling keeps adding members linear.
+    const std::int32_t grown = capacity == 0 ? 4 : capacity * 2;
+    auto* storage = static_cast<MemberEntry*>(
+        AcquireStorage(arena, static_cast<std::size_t>(grown) * sizeof(MemberEntry)));
+    for (std::int32_t index = 0; index < count; ++index) {
+        new (&storage[index]) MemberEntry(std::move(entries[index]));
+        entries[index].~MemberEntry();
+    }
+    ReleaseStorage(arena, entries, static_cast<std::size_t>(capacity) * sizeof(MemberEntry));
+    entries = storage;
+    capacity = grown;
+    PlaceMembersFrom(0);
+}
+
+MemberEntry* ValueObject::Insert(std::int32_t at, StoredText key,
+                                 std::unique_ptr<Value> member) noexcept {
+    if (at == count) {
+        new (&entries[count]) MemberEntry(key, std::move(member));
+    } else {
+        new (&entries[count]) MemberEntry(std::move(entries[count - 1]));
+        std::move_backward(entries + at, entries + count - 1, entries + count);
+        entries[at] = MemberEntry(key, std::move(member));
+    }
+    ++count;
+    PlaceMembersFrom(at);
+    return &entries[at];
 }
 
 Value* ValueObject::RetypeChild(Value* child, std::int32_t newType) {
@@ -226,55 +368,79 @@ Value* ValueObject::RetypeChild(Value* child, std::int32_t newType) {
     if (child->type == newType) {
         return child;
     }
-    Members::iterator entry = members.end();
-    if (child->parent == this && child->place.member != nullptr &&
-        child->place.member->second.get() == child) {
-        entry = members.find(child->place.member->first);
+    MemberEntry* entry = nullptr;
+    const MemberEntry* placed = child->place.member;
+    if (child->parent == this && std::less_equal<const MemberEntry*>()(entries, placed) &&
+        std::less<const MemberEntry*>()(placed, entries + count) && placed->second.get() == child) {
+        entry = entries + (placed - entries);
     } else {
-        entry = std::find_if(members.begin(), members.end(), [child](const MemberEntry& member) {
+        MemberEntry* const last = entries + count;
+        entry = std::find_if(entries, last, [child](const MemberEntry& member) {
             return member.second.get() == child;
         });
+        if (entry == last) {
+            return nullptr;
+        }
     }
-    if (entry == members.end()) {
-        return nullptr;
-    }
-    Value* replacement = CreateValue(newType, this);
+    Value* replacement = CreateValueIn(arena, newType, this);
     if (replacement == nullptr) {
         return nullptr;
     }
-    replacement->place = Place{0, &*entry};
+    replacement->place = Place{0, entry};
     entry->second.reset(replacement);
     return replacement;
 }
 
 Handle ValueObject::FindOrAddMember(const char16_t* key) {
-    auto entry = members.find(key);
-    if (entry == members.end()) {
-        entry = members.emplace(key, std::make_unique<ValueNull>(this)).first;
-        entry->second->place = Place{0, &*entry};
+    const std::u16string_view wanted(key);
+    MemberEntry* entry = LowerBound(wanted);
+    if (entry == entries + count || entry->first != wanted) {
+        const auto at = static_cast<std::int32_t>(entry - entries);
+        MakeRoomForOne();
+        std::unique_ptr<Value> member(CreateValueIn(arena, TypeNull, this));
+        if (member == nullptr) {
+            throw std::bad_alloc();
+        }
+        entry = Insert(at, StoredText::Copy(arena, wanted), std::move(member));
     }
     return Handle(this, entry->second.get());
 }
 
 void ValueObject::Store(std::u16string key, std::unique_ptr<Value> member) {
+    NoteOwner(*this, *member);
     member->parent = this;
-    const auto entry = members.try_emplace(std::move(key)).first;
-    entry->second = std::move(member);
-    entry->second->place = Place{0, &*entry};
+    MemberEntry* entry = LowerBound(key);
+    if (entry != entries + count && entry->first == key) {
+        entry->second = std::move(member);
+        entry->second->place = Place{0, entry};
+        return;
+    }
+    const auto at = static_cast<std::int32_t>(entry - entries);
+    MakeRoomForOne();
+    Insert(at, StoredText::Copy(arena, key), std::move(member));
 }
 
 Document::~Document() {
-    delete value;
+    ReplaceRoot(nullptr);
 }
 
 void Document::ReplaceRoot(Value* root) {
-    delete value;
+    // A tree made only of the arena's values goes with the arena, without visiting a value.
+    if (value != nullptr && (value->arena != &arena || arena.HoldsForeignValues())) {
+        delete value;
+    }
+    value = nullptr;
+    arena.Clear();
     value = root;
+}
+
+Value* Document::CreateRoot(std::int32_t type) {
+    return CreateValueIn(&arena, type, nullptr);
 }
 
 Handle Document::Element(std::int32_t index) {
     if (value == nullptr) {
-        value = CreateValue(TypeArray, nullptr);
+        value = CreateRoot(TypeArray);
     }
     return Handle::Element(index);
 }

@@ -7,12 +7,16 @@
 // its values are used by one thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <new>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
-#include <vector>
+
+#include "json/arena.h"
 
 namespace PnJson {
 
@@ -29,6 +33,7 @@ enum ValueType : std::int32_t {
 
 class Value;
 struct Cursor;
+struct PendingItem;
 
 // A parse error: code 0 is none; line and column are 1-based, -1 when there is none.
 class Error {
@@ -80,8 +85,33 @@ class Handle {
     Value* value = nullptr;   // null for the empty handle
 };
 
+// Text held by a value: zero-terminated UTF-16 units in storage of the holder's arena, or of
+// the heap for a value without one. It owns nothing by itself: the string value or object
+// that holds it gives the storage back.
+class StoredText {
+  public:
+    StoredText() = default;
+
+    // A copy of the units; the empty text takes no storage.
+    static StoredText Copy(Arena* arena, std::u16string_view units);
+    // Gives the storage back; the text is empty afterwards.
+    void Release(Arena* arena) noexcept;
+
+    std::u16string_view View() const { return {units, length}; }
+    const char16_t* Units() const { return units; }
+    operator std::u16string_view() const { return View(); }
+    operator std::u16string() const { return std::u16string(View()); }
+    friend bool operator==(const StoredText& text, std::u16string_view other) {
+        return text.View() == other;
+    }
+
+  private:
+    const char16_t* units = u"";
+    std::size_t length = 0;
+};
+
 // An object member as its object stores it: the key and the owned value.
-using MemberEntry = std::pair<const std::u16string, std::unique_ptr<Value>>;
+using MemberEntry = std::pair<StoredText, std::unique_ptr<Value>>;
 
 // Where a value sits in its container: its index in an array, or its member entry in an
 // object; zero for a root and for a value not yet placed.
@@ -91,12 +121,17 @@ struct Place {
 };
 
 // A value; its own Handle part refers to itself, so a value stands wherever a handle does.
-// Values are made on the heap by CreateValue and owned by their container or document.
+// Values are made by CreateValue and owned by their container or document. A value of a
+// document lives in the document's arena, and so do its texts and its container storage; a
+// value made without an arena has all of them on the heap.
 class Value : public Handle {
   public:
     Value(const Value&) = delete;
     Value& operator=(const Value&) = delete;
     ~Value() override = default;
+
+    // Deleting a value of an arena destroys it in place: its memory goes with the arena.
+    static void operator delete(Value* deleted, std::destroying_delete_t);
 
     // Reads this value's text at the cursor; 1 with the cursor past the value, or 0.
     virtual int Parse(Cursor& cursor) = 0;
@@ -106,21 +141,24 @@ class Value : public Handle {
 
     const std::int32_t type;
     Place place;
+    Arena* const arena;  // null for a value on the heap
 
   protected:
-    Value(std::int32_t typeCode, Value* parentValue);
+    Value(std::int32_t typeCode, Value* parentValue, Arena* valueArena);
 };
 
 class ValueNull final : public Value {
   public:
-    explicit ValueNull(Value* parentValue) : Value(TypeNull, parentValue) {}
+    explicit ValueNull(Value* parentValue, Arena* valueArena = nullptr)
+        : Value(TypeNull, parentValue, valueArena) {}
     int Parse(Cursor& cursor) override;
     int Write(std::u16string& out, int pretty, int indent, int step) const override;
 };
 
 class ValueBool final : public Value {
   public:
-    explicit ValueBool(Value* parentValue) : Value(TypeBool, parentValue) {}
+    explicit ValueBool(Value* parentValue, Arena* valueArena = nullptr)
+        : Value(TypeBool, parentValue, valueArena) {}
     int Parse(Cursor& cursor) override;
     int Write(std::u16string& out, int pretty, int indent, int step) const override;
 
@@ -129,19 +167,22 @@ class ValueBool final : public Value {
 
 class ValueString final : public Value {
   public:
-    explicit ValueString(Value* parentValue) : Value(TypeString, parentValue) {}
+    explicit ValueString(Value* parentValue, Arena* valueArena = nullptr)
+        : Value(TypeString, parentValue, valueArena) {}
+    ~ValueString() override;
     int Parse(Cursor& cursor) override;
     int Write(std::u16string& out, int pretty, int indent, int step) const override;
 
     // A null text stores the empty text.
     void SetString(const char16_t* newText);
 
-    std::u16string text;
+    StoredText text;
 };
 
 class ValueLong final : public Value {
   public:
-    explicit ValueLong(Value* parentValue) : Value(TypeLong, parentValue) {}
+    explicit ValueLong(Value* parentValue, Arena* valueArena = nullptr)
+        : Value(TypeLong, parentValue, valueArena) {}
     int Parse(Cursor& cursor) override;
     int Write(std::u16string& out, int pretty, int indent, int step) const override;
 
@@ -153,7 +194,8 @@ class ValueArray final : public Value {
     // Storage grows by this many elements at least.
     static constexpr std::int32_t growthStep = 5;
 
-    explicit ValueArray(Value* parentValue) : Value(TypeArray, parentValue) {}
+    explicit ValueArray(Value* parentValue, Arena* valueArena = nullptr)
+        : Value(TypeArray, parentValue, valueArena) {}
     ~ValueArray() override;
     int Parse(Cursor& cursor) override;
     int Write(std::u16string& out, int pretty, int indent, int step) const override;
@@ -167,24 +209,27 @@ class ValueArray final : public Value {
     // Adds the value as the last element, taking ownership.
     void Append(std::unique_ptr<Value> element);
 
-    std::int32_t Count() const { return static_cast<std::int32_t>(elements.size()); }
-    std::int32_t Capacity() const { return static_cast<std::int32_t>(elements.capacity()); }
-    Value* ElementAt(std::int32_t index) const { return elements[index].get(); }
+    std::int32_t Count() const { return count; }
+    std::int32_t Capacity() const { return capacity; }
+    Value* ElementAt(std::int32_t index) const { return elements[index]; }
 
   private:
-    // Makes room for count elements, growing the storage by one step or to count.
-    void Reserve(std::size_t count);
+    // Makes room for total elements, growing the storage by one step or to total.
+    void Reserve(std::size_t total);
 
-    std::vector<std::unique_ptr<Value>> elements;
+    Value** elements = nullptr;  // owned, count of them in storage for capacity
+    std::int32_t count = 0;
+    std::int32_t capacity = 0;
 };
 
-// Keys in ascending order of their UTF-16 code units taken as unsigned numbers; a prefix sorts
-// first. That is the order of std::u16string's comparison.
-using Members = std::map<std::u16string, std::unique_ptr<Value>>;
+// Members in ascending order of their keys' UTF-16 code units taken as unsigned numbers; a
+// prefix sorts first. That is the order of std::u16string_view's comparison.
+using Members = std::span<const MemberEntry>;
 
 class ValueObject final : public Value {
   public:
-    explicit ValueObject(Value* parentValue) : Value(TypeObject, parentValue) {}
+    explicit ValueObject(Value* parentValue, Arena* valueArena = nullptr)
+        : Value(TypeObject, parentValue, valueArena) {}
     ~ValueObject() override;
     int Parse(Cursor& cursor) override;
     int Write(std::u16string& out, int pretty, int indent, int step) const override;
@@ -196,14 +241,29 @@ class ValueObject final : public Value {
     // Stores the value under the key, taking ownership; an existing member's value is replaced.
     void Store(std::u16string key, std::unique_ptr<Value> member);
 
-    const Members& Entries() const { return members; }
+    Members Entries() const { return {entries, static_cast<std::size_t>(count)}; }
 
   private:
-    Members members;
+    // The first entry whose key is not less than the key.
+    MemberEntry* LowerBound(std::u16string_view key) const;
+    // Makes room for one more entry.
+    void MakeRoomForOne();
+    // Puts a new entry at the index, moving the later ones up; answers the new entry. There
+    // must be room for it.
+    MemberEntry* Insert(std::int32_t at, StoredText key, std::unique_ptr<Value> member) noexcept;
+    // Takes the members a parse has read, in the text's order; defined with the parser.
+    void TakeMembers(PendingItem* first, PendingItem* last);
+    // Points every member's place from first on at its entry again.
+    void PlaceMembersFrom(std::int32_t first);
+
+    MemberEntry* entries = nullptr;  // sorted by key, count of them in storage for capacity
+    std::int32_t count = 0;
+    std::int32_t capacity = 0;
 };
 
 // A fresh value of the type with the given container (null for a root), or null for a code
-// that names no kind or when no memory is left.
+// that names no kind or when no memory is left. The value comes from the container's arena,
+// if it has one, and must not outlive it.
 Value* CreateValue(std::int32_t type, Value* parent);
 
 // Owns a tree: value is the root (null when there is none), parent is always null. Member and
@@ -220,6 +280,8 @@ class Document : public Handle {
 
     // Reads the text as the root; 1 on success, 0 with error set. Defined with the parser.
     int Parse(const char16_t* text);
+    // As Parse, for a text whose length (the units before its terminating zero) is known.
+    int Parse(const char16_t* text, std::int32_t length);
     // The root in the pretty layout; empty without a root. Defined with the writer.
     std::u16string ToText() const;
     // Reads, decodes and parses a file; 1 when a root was read. Defined with the file access.
@@ -232,6 +294,11 @@ class Document : public Handle {
   private:
     // Destroys the root, if any, and takes the new one.
     void ReplaceRoot(Value* root);
+    // A fresh value of the type with no parent, in the document's arena.
+    Value* CreateRoot(std::int32_t type);
+
+    // Holds the tree: dropped whole, unless values from elsewhere were put into it.
+    Arena arena;
 };
 
 }  // namespace PnJson

@@ -1,11 +1,12 @@
 #include "json/writer.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "json/value.h"
 
 namespace PnJson {
 namespace {
-
-constexpr std::u16string_view lineBreak = u"\r\n";
 
 // The short escape letter of a unit, or 0 when it has none.
 constexpr char16_t ShortEscape(char16_t unit) {
@@ -52,33 +53,6 @@ bool WrittenAsItIs(char16_t unit) {
     return unit >= 256 || plainUnits.plain[unit];
 }
 
-void AppendHexEscape(std::u16string& out, char16_t unit) {
-    static constexpr char16_t digits[] = u"0123456789abcdef";
-    const char16_t escape[] = {u'\\',
-                               u'u',
-                               digits[(unit >> 12) & 0xF],
-                               digits[(unit >> 8) & 0xF],
-                               digits[(unit >> 4) & 0xF],
-                               digits[unit & 0xF]};
-    out.append(escape, 6);
-}
-
-void AppendDecimal(std::u16string& out, std::int32_t number) {
-    char16_t digits[12];
-    std::size_t start = sizeof(digits) / sizeof(digits[0]);
-    // The magnitude as unsigned, so that the most negative number has one too.
-    std::uint32_t magnitude =
-        number < 0 ? 0u - static_cast<std::uint32_t>(number) : static_cast<std::uint32_t>(number);
-    do {
-        digits[--start] = static_cast<char16_t>(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (number < 0) {
-        digits[--start] = u'-';
-    }
-    out.append(digits + start, sizeof(digits) / sizeof(digits[0]) - start);
-}
-
 std::size_t Spaces(std::int32_t count) {
     return count > 0 ? static_cast<std::size_t>(count) : 0;
 }
@@ -105,7 +79,7 @@ bool SpreadsOverLines(const ValueArray& array) {
                                         array.ElementAt(0)->type == TypeArray));
 }
 
-// The number of units Write appends for the value, so that the text is allocated once.
+// The number of units the value's text takes, so that its room is made once.
 std::size_t WrittenLength(const Value& value, int pretty, int indent, int step) {
     switch (value.type) {
         case TypeNull:
@@ -117,7 +91,7 @@ std::size_t WrittenLength(const Value& value, int pretty, int indent, int step) 
         case TypeLong:
             return DecimalLength(static_cast<const ValueLong&>(value).number);
         case TypeObject: {
-            const Members& members = static_cast<const ValueObject&>(value).Entries();
+            const Members members = static_cast<const ValueObject&>(value).Entries();
             std::size_t length = 2 + (pretty != 0 ? 2 + Spaces(indent) : 0);
             for (const auto& member : members) {
                 length += (pretty != 0 ? Spaces(indent + step) + 3 + 2 : 1) +
@@ -146,31 +120,182 @@ std::size_t WrittenLength(const Value& value, int pretty, int indent, int step) 
     }
 }
 
+// Writes text through a pointer into room made for it beforehand (by WrittenLength).
+class TextWriter {
+  public:
+    explicit TextWriter(char16_t* room) : at(room) {}
+
+    void Units(std::u16string_view units) {
+        for (const char16_t unit : units) {
+            *at++ = unit;
+        }
+    }
+    void Unit(char16_t unit) { *at++ = unit; }
+    // Indentation four units at a time: short runs do not pay for a general copy.
+    void Spaces(std::int32_t count) {
+        static constexpr char16_t fourSpaces[] = {u' ', u' ', u' ', u' '};
+        for (; count >= 4; count -= 4) {
+            std::memcpy(at, fourSpaces, sizeof(fourSpaces));
+            at += 4;
+        }
+        for (; count > 0; --count) {
+            *at++ = u' ';
+        }
+    }
+    void LineBreak() {
+        at[0] = u'\r';
+        at[1] = u'\n';
+        at += 2;
+    }
+
+    void Quoted(std::u16string_view text) {
+        static constexpr char16_t digits[] = u"0123456789abcdef";
+        *at++ = u'"';
+        const char16_t* unit = text.data();
+        const char16_t* const end = unit + text.size();
+        while (unit != end) {
+            // A run of units written as they are goes in at once.
+            const char16_t* run = unit;
+            while (unit != end && WrittenAsItIs(*unit)) {
+                ++unit;
+            }
+            at = std::copy(run, unit, at);
+            if (unit == end) {
+                break;
+            }
+            at[0] = u'\\';
+            const char16_t letter = ShortEscape(*unit);
+            if (letter != 0) {
+                at[1] = letter;
+                at += 2;
+            } else {
+                at[1] = u'u';
+                at[2] = digits[(*unit >> 12) & 0xF];
+                at[3] = digits[(*unit >> 8) & 0xF];
+                at[4] = digits[(*unit >> 4) & 0xF];
+                at[5] = digits[*unit & 0xF];
+                at += 6;
+            }
+            ++unit;
+        }
+        *at++ = u'"';
+    }
+
+    void Decimal(std::int32_t number) {
+        char16_t reversed[12];
+        std::size_t length = 0;
+        // The magnitude as unsigned, so that the most negative number has one too.
+        std::uint32_t magnitude = number < 0 ? 0u - static_cast<std::uint32_t>(number)
+                                             : static_cast<std::uint32_t>(number);
+        do {
+            reversed[length++] = static_cast<char16_t>(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (number < 0) {
+            *at++ = u'-';
+        }
+        while (length > 0) {
+            *at++ = reversed[--length];
+        }
+    }
+
+    void Write(const Value& value, int pretty, int indent, int step) {
+        switch (value.type) {
+            case TypeNull:
+                Units(u"null");
+                return;
+            case TypeBool:
+                Units(static_cast<const ValueBool&>(value).flag == 1 ? u"true" : u"false");
+                return;
+            case TypeString:
+                Quoted(static_cast<const ValueString&>(value).text);
+                return;
+            case TypeLong:
+                Decimal(static_cast<const ValueLong&>(value).number);
+                return;
+            case TypeObject:
+                Object(static_cast<const ValueObject&>(value), pretty, indent, step);
+                return;
+            case TypeArray:
+                Array(static_cast<const ValueArray&>(value), pretty, indent, step);
+                return;
+            default:
+                return;
+        }
+    }
+
+    void Object(const ValueObject& object, int pretty, int indent, int step) {
+        const Members members = object.Entries();
+        Unit(u'{');
+        if (pretty != 0) {
+            LineBreak();
+        }
+        for (std::size_t index = 0; index < members.size(); ++index) {
+            if (pretty != 0) {
+                Spaces(indent + step);
+            }
+            Quoted(members[index].first);
+            Units(pretty != 0 ? u" : " : u":");
+            Write(*members[index].second, pretty, indent + step, step);
+            if (index + 1 < members.size()) {
+                Unit(u',');
+            }
+            if (pretty != 0) {
+                LineBreak();
+            }
+        }
+        if (pretty != 0) {
+            Spaces(indent);
+        }
+        Unit(u'}');
+    }
+
+    void Array(const ValueArray& array, int pretty, int indent, int step) {
+        const std::int32_t count = array.Count();
+        const bool lines = pretty != 0 && SpreadsOverLines(array);
+        Unit(u'[');
+        if (lines) {
+            LineBreak();
+        }
+        for (std::int32_t index = 0; index < count; ++index) {
+            if (lines) {
+                if (index > 0) {
+                    LineBreak();
+                }
+                Spaces(indent + step);
+            }
+            Write(*array.ElementAt(index), pretty, indent + step, step);
+            if (index + 1 < count) {
+                Unit(u',');
+                if (pretty != 0) {
+                    Unit(u' ');
+                }
+            }
+        }
+        if (lines) {
+            LineBreak();
+            Spaces(indent);
+        }
+        Unit(u']');
+    }
+
+  private:
+    char16_t* at;
+};
+
+// Appends the value's text: its room first, then the units through a pointer.
+void AppendValue(std::u16string& out, const Value& value, int pretty, int indent, int step) {
+    const std::size_t start = out.size();
+    out.resize(start + WrittenLength(value, pretty, indent, step));
+    TextWriter(out.data() + start).Write(value, pretty, indent, step);
+}
+
 }  // namespace
 
 void WriteQuoted(std::u16string& out, std::u16string_view text) {
-    out.push_back(u'"');
-    std::size_t index = 0;
-    while (index < text.size()) {
-        std::size_t runEnd = index;
-        while (runEnd < text.size() && WrittenAsItIs(text[runEnd])) {
-            ++runEnd;
-        }
-        out.append(text.substr(index, runEnd - index));
-        if (runEnd == text.size()) {
-            break;
-        }
-        const char16_t unit = text[runEnd];
-        const char16_t letter = ShortEscape(unit);
-        if (letter != 0) {
-            out.push_back(u'\\');
-            out.push_back(letter);
-        } else {
-            AppendHexEscape(out, unit);
-        }
-        index = runEnd + 1;
-    }
-    out.push_back(u'"');
+    const std::size_t start = out.size();
+    out.resize(start + QuotedLength(text));
+    TextWriter(out.data() + start).Quoted(text);
 }
 
 void AppendSpaces(std::u16string& out, std::int32_t count) {
@@ -179,89 +304,39 @@ void AppendSpaces(std::u16string& out, std::int32_t count) {
     }
 }
 
-int ValueNull::Write(std::u16string& out, int, int, int) const {
-    out.append(u"null");
+int ValueNull::Write(std::u16string& out, int pretty, int indent, int step) const {
+    AppendValue(out, *this, pretty, indent, step);
     return 1;
 }
 
-int ValueBool::Write(std::u16string& out, int, int, int) const {
-    out.append(flag == 1 ? u"true" : u"false");
+int ValueBool::Write(std::u16string& out, int pretty, int indent, int step) const {
+    AppendValue(out, *this, pretty, indent, step);
     return 1;
 }
 
-int ValueString::Write(std::u16string& out, int, int, int) const {
-    WriteQuoted(out, text);
+int ValueString::Write(std::u16string& out, int pretty, int indent, int step) const {
+    AppendValue(out, *this, pretty, indent, step);
     return 1;
 }
 
-int ValueLong::Write(std::u16string& out, int, int, int) const {
-    AppendDecimal(out, number);
+int ValueLong::Write(std::u16string& out, int pretty, int indent, int step) const {
+    AppendValue(out, *this, pretty, indent, step);
     return 1;
 }
 
 int ValueObject::Write(std::u16string& out, int pretty, int indent, int step) const {
-    out.push_back(u'{');
-    if (pretty != 0) {
-        out.append(lineBreak);
-    }
-    for (auto member = members.begin(); member != members.end();) {
-        if (pretty != 0) {
-            AppendSpaces(out, indent + step);
-        }
-        WriteQuoted(out, member->first);
-        out.append(pretty != 0 ? u" : " : u":");
-        member->second->Write(out, pretty, indent + step, step);
-        if (++member != members.end()) {
-            out.push_back(u',');
-        }
-        if (pretty != 0) {
-            out.append(lineBreak);
-        }
-    }
-    if (pretty != 0) {
-        AppendSpaces(out, indent);
-    }
-    out.push_back(u'}');
+    AppendValue(out, *this, pretty, indent, step);
     return 1;
 }
 
 int ValueArray::Write(std::u16string& out, int pretty, int indent, int step) const {
-    const std::size_t count = elements.size();
-    const bool lines = pretty != 0 && SpreadsOverLines(*this);
-    out.push_back(u'[');
-    if (lines) {
-        out.append(lineBreak);
-    }
-    for (std::size_t index = 0; index < count; ++index) {
-        if (lines) {
-            if (index > 0) {
-                out.append(lineBreak);
-            }
-            AppendSpaces(out, indent + step);
-        }
-        elements[index]->Write(out, pretty, indent + step, step);
-        if (index + 1 < count) {
-            out.push_back(u',');
-            if (pretty != 0) {
-                out.push_back(u' ');
-            }
-        }
-    }
-    if (lines) {
-        out.append(lineBreak);
-        AppendSpaces(out, indent);
-    }
-    out.push_back(u']');
+    AppendValue(out, *this, pretty, indent, step);
     return 1;
 }
 
 std::u16string Document::ToText() const {
     std::u16string text;
-    if (value == nullptr) {
-        return text;
-    }
-    text.reserve(WrittenLength(*value, 1, 0, 4));
-    if (value->Write(text, 1, 0, 4) == 0) {
+    if (value != nullptr && value->Write(text, 1, 0, 4) == 0) {
         text.clear();
     }
     return text;

@@ -342,3 +342,114 @@ TEST(NestingTest, DocumentFailsOnTooDeepText) {
 
 }  // namespace
 }  // namespace PnJson
+
+namespace PnJson {
+namespace {
+
+struct DuplicateCase {
+    const char* name;
+    std::u16string text;
+    std::u16string tree;  // compact text of the object read
+};
+
+class DuplicateKeyTest : public ::testing::TestWithParam<DuplicateCase> {};
+
+TEST_P(DuplicateKeyTest, LastDuplicateWinsInKeyOrder) {
+    const DuplicateCase& testCase = GetParam();
+    Document document;
+    ASSERT_EQ(document.Parse(testCase.text.c_str()), 1);
+    EXPECT_EQ(Compact(*document.value), testCase.tree);
+    for (const auto& member : static_cast<const ValueObject*>(document.value)->Entries()) {
+        EXPECT_EQ(member.second->place.member, &member);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DuplicateKeyTest,
+    ::testing::Values(
+        DuplicateCase{"InOrder", u"{\"a\":1,\"a\":2,\"b\":3}", u"{\"a\":2,\"b\":3}"},
+        DuplicateCase{"Interleaved", u"{\"b\":1,\"a\":2,\"b\":3,\"a\":4,\"c\":5}",
+                      u"{\"a\":4,\"b\":3,\"c\":5}"},
+        DuplicateCase{"ThreeTimesAtTheEnd", u"{\"z\":0,\"k\":1,\"k\":2,\"k\":3}",
+                      u"{\"k\":3,\"z\":0}"},
+        DuplicateCase{"ContainerReplacedByContainer", u"{\"k\":[1,{\"x\":1}],\"k\":{\"y\":[]}}",
+                      u"{\"k\":{\"y\":[]}}"},
+        DuplicateCase{"EscapedKeyEqualsPlainKey", u"{\"ab\":1,\"a\\u0062\":2}", u"{\"ab\":2}"},
+        DuplicateCase{"PrefixBeforeLongerKey", u"{\"abc\":1,\"ab\":2,\"\":3}",
+                      u"{\"\":3,\"ab\":2,\"abc\":1}"}),
+    CaseName());
+
+TEST(NestingTest, ItemsPendingAtEveryLevelParseAndWriteBack) {
+    // Each level holds items before and after its nested container, so that every level's
+    // items wait on the parser's stack while the deeper ones are read: 127 times two levels
+    // and two innermost arrays, 256 levels.
+    const std::u16string text =
+        Repeated(u"[1,{\"k\":\"v\",\"n\":", 127) + u"[[]]" + Repeated(u",\"a\":2},3]", 127);
+    Document document;
+    ASSERT_EQ(document.Parse(text.c_str()), 1);
+    EXPECT_EQ(Compact(*document.value),
+              Repeated(u"[1,{\"a\":2,\"k\":\"v\",\"n\":", 127) + u"[[]]" + Repeated(u"},3]", 127));
+    // One level more fails.
+    const std::u16string deeper =
+        Repeated(u"[1,{\"k\":\"v\",\"n\":", 127) + u"[[[]]]" + Repeated(u",\"a\":2},3]", 127);
+    EXPECT_EQ(document.Parse(deeper.c_str()), 0);
+    EXPECT_TRUE(document.IsEmpty());
+}
+
+struct KeptCase {
+    const char* name;
+    std::int32_t kind;
+    std::u16string text;
+    std::u16string kept;  // compact text of the container after the failed parse
+};
+
+class FailedContainerTest : public ::testing::TestWithParam<KeptCase> {};
+
+TEST_P(FailedContainerTest, KeepsTheItemsReadBeforeTheFailure) {
+    const KeptCase& testCase = GetParam();
+    std::unique_ptr<Value> container(CreateValue(testCase.kind, nullptr));
+    Cursor cursor(testCase.text.c_str());
+    EXPECT_EQ(container->Parse(cursor), 0);
+    EXPECT_EQ(Compact(*container), testCase.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FailedContainerTest,
+    ::testing::Values(KeptCase{"ArrayBeforeMissingComma", TypeArray, u"[1, 2 x]", u"[1,2]"},
+                      KeptCase{"ArrayBeforeBadElement", TypeArray, u"[\"a\", {\"k\":1}, -]",
+                               u"[\"a\",{\"k\":1}]"},
+                      KeptCase{"ObjectBeforeBadValue", TypeObject,
+                               u"{\"b\":1,\"a\":[3,\"s\"],\"c\":x}", u"{\"a\":[3,\"s\"],\"b\":1}"},
+                      KeptCase{"ObjectWithoutTheFailedContainer", TypeObject,
+                               u"{\"b\":1,\"a\":[3,\"s\" 4],\"c\":1}", u"{\"b\":1}"},
+                      KeptCase{"ObjectBeforeMissingColon", TypeObject, u"{\"b\":1,\"b\":2,\"a\" 2}",
+                               u"{\"b\":2}"},
+                      KeptCase{"ObjectBeforeBadKey", TypeObject, u"{\"b\":1, x}", u"{\"b\":1}"}),
+    CaseName());
+
+TEST(ValueOfItsOwnTest, ParsesOnTheHeapAndAddsToWhatItHolds) {
+    // As the authoring tools parse with a value on the stack: no document, no arena.
+    ValueArray array(nullptr);
+    Cursor first(u"[1, {\"b\" : \"text\", \"a\" : [true]}]");
+    ASSERT_EQ(array.Parse(first), 1);
+    Cursor second(u"[\"more\"]");
+    ASSERT_EQ(array.Parse(second), 1);
+    EXPECT_EQ(Compact(array), u"[1,{\"a\":[true],\"b\":\"text\"},\"more\"]");
+    EXPECT_EQ(array.ElementAt(2)->place.index, 2);
+    ValueObject object(nullptr);
+    Cursor members(u"{\"m\":1,\"b\":2}");
+    ASSERT_EQ(object.Parse(members), 1);
+    Cursor more(u"{\"z\":3,\"b\":4,\"a\":5}");
+    ASSERT_EQ(object.Parse(more), 1);
+    EXPECT_EQ(Compact(object), u"{\"a\":5,\"b\":4,\"m\":1,\"z\":3}");
+    for (const auto& member : object.Entries()) {
+        EXPECT_EQ(member.second->place.member, &member);
+    }
+    // A failed parse keeps what the value held and leaves nothing behind.
+    Cursor broken(u"{\"c\":[1,2,\"x\" 3]}");
+    EXPECT_EQ(object.Parse(broken), 0);
+    EXPECT_EQ(object.Size(), 4);
+}
+
+}  // namespace
+}  // namespace PnJson
