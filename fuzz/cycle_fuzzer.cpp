@@ -14,7 +14,6 @@
 #include "engine/experiment_manager.h"
 #include "json/files.h"
 #include "json/value.h"
-#include "platform/text_conversion.h"
 #include "support/memory_platform.h"
 
 namespace {
@@ -23,35 +22,6 @@ constexpr std::string_view separator = "#record#";
 constexpr char16_t dataDirectory[] = u"C:\\data\\";
 constexpr char16_t configurationPath[] = u"C:\\data\\data\\pyxconfig.json";
 constexpr char16_t recordPath[] = u"C:\\data\\data\\pyxrecord.json";
-
-// Until the writer escapes a surrogate without its partner, the tree's text turns it into U+FFFD
-// in UTF-8 while the record written straight from the table escapes it: tables holding one are
-// not compared with the tree's writing.
-bool HasLoneSurrogate(std::u16string_view text) {
-    for (std::size_t position = 0; position < text.size();) {
-        const lumenpyx::platform::Utf16Character character =
-            lumenpyx::platform::CharacterAt(text, position);
-        if (lumenpyx::platform::IsSurrogate(character.codePoint)) {
-            return true;
-        }
-        position += character.units;
-    }
-    return false;
-}
-
-bool HasLoneSurrogate(const lumenpyx::LayerTable& table) {
-    for (const auto& [id, layer] : table) {
-        if (HasLoneSurrogate(layer.id)) {
-            return true;
-        }
-        for (const lumenpyx::StrategyEntry& strategy : layer.strategies) {
-            if (HasLoneSurrogate(strategy.name)) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
 
 // The record's bytes as the document tree writes them: WriteLayer for each layer, then the
 // saved file's bytes of its text.
@@ -122,8 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The record written straight from the table is the one the tree would have written.
-    if (!HasLoneSurrogate(manager.layers) &&
-        memory.FileBytes(recordPath) != TreeRecordBytes(manager.layers)) {
+    if (memory.FileBytes(recordPath) != TreeRecordBytes(manager.layers)) {
         std::abort();
     }
 

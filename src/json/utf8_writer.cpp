@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "json/escapes.h"
 #include "platform/text_conversion.h"
 
 namespace PnJson {
@@ -11,34 +12,15 @@ using lumenpyx::platform::CharacterAt;
 using lumenpyx::platform::IsSurrogate;
 using lumenpyx::platform::Utf16Character;
 
-// The letter of the writer's two-character escape of a unit; 0 when it has none.
-constexpr char ShortEscapeLetter(std::uint32_t unit) {
-    switch (unit) {
-        case 8:
-            return 'b';
-        case 9:
-            return 't';
-        case 10:
-            return 'n';
-        case 12:
-            return 'f';
-        case 13:
-            return 'r';
-        case u'"':
-            return '"';
-        case u'/':
-            return '/';
-        case u'\\':
-            return '\\';
-        default:
-            return 0;
-    }
+// The letter of the writer's two-character escape of a character; 0 when it has none.
+char ShortEscapeLetter(std::uint32_t codePoint) {
+    return codePoint < 128 ? static_cast<char>(ShortEscape(static_cast<char16_t>(codePoint))) : 0;
 }
 
-// Units the writer gives a "\u" escape: the controls without a short escape and 127 to 255;
-// here also a surrogate without its partner, which UTF-8 cannot hold.
+// Characters the writer gives a "\u" escape; a surrogate here is one without its partner, since
+// a pair is one character of its own.
 bool TakesHexEscape(std::uint32_t codePoint) {
-    return (codePoint >= 1 && codePoint <= 31) || (codePoint >= 127 && codePoint <= 255) ||
+    return (codePoint < 256 && NeedsHexEscape(static_cast<char16_t>(codePoint))) ||
            IsSurrogate(codePoint);
 }
 

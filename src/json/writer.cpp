@@ -3,38 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "json/escapes.h"
 #include "json/value.h"
 
 namespace PnJson {
 namespace {
-
-// The short escape letter of a unit, or 0 when it has none.
-constexpr char16_t ShortEscape(char16_t unit) {
-    switch (unit) {
-        case 8:
-            return u'b';
-        case 9:
-            return u't';
-        case 10:
-            return u'n';
-        case 12:
-            return u'f';
-        case 13:
-            return u'r';
-        case u'"':
-            return u'"';
-        case u'/':
-            return u'/';
-        case u'\\':
-            return u'\\';
-        default:
-            return 0;
-    }
-}
-
-constexpr bool NeedsHexEscape(char16_t unit) {
-    return (unit >= 1 && unit <= 31) || (unit >= 127 && unit <= 255);
-}
 
 // Which of the units below 256 are written as they are; every unit from 256 up is.
 struct PlainUnits {
@@ -49,8 +22,13 @@ struct PlainUnits {
 
 constexpr PlainUnits plainUnits;
 
-bool WrittenAsItIs(char16_t unit) {
-    return unit >= 256 || plainUnits.plain[unit];
+// Units written as they are: all from 256 up but a surrogate without its partner.
+bool WrittenAsItIs(std::u16string_view text, std::size_t position) {
+    const char16_t unit = text[position];
+    if (unit < 256) {
+        return plainUnits.plain[unit];
+    }
+    return (unit < 0xD800 || unit > 0xDFFF) || !IsLoneSurrogateAt(text, position);
 }
 
 std::size_t Spaces(std::int32_t count) {
@@ -59,8 +37,8 @@ std::size_t Spaces(std::int32_t count) {
 
 std::size_t QuotedLength(std::u16string_view text) {
     std::size_t length = 2;
-    for (const char16_t unit : text) {
-        length += WrittenAsItIs(unit) ? 1 : (ShortEscape(unit) != 0 ? 2 : 6);
+    for (std::size_t position = 0; position < text.size(); ++position) {
+        length += WrittenAsItIs(text, position) ? 1 : (ShortEscape(text[position]) != 0 ? 2 : 6);
     }
     return length;
 }
@@ -151,32 +129,32 @@ class TextWriter {
     void Quoted(std::u16string_view text) {
         static constexpr char16_t digits[] = u"0123456789abcdef";
         *at++ = u'"';
-        const char16_t* unit = text.data();
-        const char16_t* const end = unit + text.size();
-        while (unit != end) {
+        std::size_t position = 0;
+        while (position < text.size()) {
             // A run of units written as they are goes in at once.
-            const char16_t* run = unit;
-            while (unit != end && WrittenAsItIs(*unit)) {
-                ++unit;
+            const std::size_t run = position;
+            while (position < text.size() && WrittenAsItIs(text, position)) {
+                ++position;
             }
-            at = std::copy(run, unit, at);
-            if (unit == end) {
+            at = std::copy(text.data() + run, text.data() + position, at);
+            if (position == text.size()) {
                 break;
             }
+            const char16_t unit = text[position];
             at[0] = u'\\';
-            const char16_t letter = ShortEscape(*unit);
+            const char16_t letter = ShortEscape(unit);
             if (letter != 0) {
                 at[1] = letter;
                 at += 2;
             } else {
                 at[1] = u'u';
-                at[2] = digits[(*unit >> 12) & 0xF];
-                at[3] = digits[(*unit >> 8) & 0xF];
-                at[4] = digits[(*unit >> 4) & 0xF];
-                at[5] = digits[*unit & 0xF];
+                at[2] = digits[(unit >> 12) & 0xF];
+                at[3] = digits[(unit >> 8) & 0xF];
+                at[4] = digits[(unit >> 4) & 0xF];
+                at[5] = digits[unit & 0xF];
                 at += 6;
             }
-            ++unit;
+            ++position;
         }
         *at++ = u'"';
     }

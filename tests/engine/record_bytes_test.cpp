@@ -15,7 +15,6 @@
 #include "engine_fixture.h"
 #include "json/files.h"
 #include "json/value.h"
-#include "platform/text_conversion.h"
 #include "support/file_bytes.h"
 
 namespace lumenpyx {
@@ -73,9 +72,7 @@ SaveOutcome SavedStraight(const LayerTable& layers) {
     return Saved([&layers] { return PnJson::SaveFileBytes(recordPath, RecordBytes(layers)); });
 }
 
-// Until the writer escapes a surrogate without its partner, the tree's text turns it into
-// U+FFFD in UTF-8 where the record written straight escapes it: such tables are compared
-// apart (LoneSurrogatesAreEscaped).
+// Whether the fixtures meet the writer's escape of a surrogate without its partner.
 bool HasLoneSurrogate(std::u16string_view text) {
     for (std::size_t index = 0; index < text.size(); ++index) {
         const char16_t unit = text[index];
@@ -101,34 +98,6 @@ bool HasLoneSurrogate(const LayerTable& layers) {
         }
     }
     return false;
-}
-
-// The bytes the tree's record will have once the writer escapes a surrogate without its
-// partner: its text in UTF-8 with each such surrogate as "\u" and four lower-case hex digits.
-// In the text such a surrogate can only stand inside a string.
-std::string TreeBytesWithLoneSurrogatesEscaped(const LayerTable& layers) {
-    EngineFixture fixture;
-    PnJson::Document document;
-    int index = 0;
-    for (const auto& [id, layer] : layers) {
-        WriteLayer(layer, document.Element(index++));
-    }
-    const std::u16string text = document.ToText();
-    std::string bytes(PnJson::utf8ByteOrderMark);
-    for (std::size_t position = 0; position < text.size();) {
-        const platform::Utf16Character character = platform::CharacterAt(text, position);
-        if (platform::IsSurrogate(character.codePoint)) {
-            static constexpr char digits[] = "0123456789abcdef";
-            bytes += "\\u";
-            for (int shift = 12; shift >= 0; shift -= 4) {
-                bytes.push_back(digits[(character.codePoint >> shift) & 0xF]);
-            }
-        } else {
-            bytes += platform::EncodeUtf8(text.substr(position, character.units));
-        }
-        position += character.units;
-    }
-    return bytes;
 }
 
 // The table a record of these bytes loads as.
@@ -178,13 +147,8 @@ TEST(RecordBytesTest, EveryFixtureSavesAsThroughTheTree) {
         const LayerTable layers = TableOf(bytes);
         withLayers += layers.empty() ? 0 : 1;
         const SaveOutcome straight = SavedStraight(layers);
-        SaveOutcome throughTheTree = SavedThroughTheTree(layers);
-        if (HasLoneSurrogate(layers)) {
-            // Until the writer's escape of lone surrogates is in, against what it will write.
-            ++withLoneSurrogates;
-            throughTheTree.bytes = TreeBytesWithLoneSurrogatesEscaped(layers);
-        }
-        EXPECT_EQ(straight, throughTheTree);
+        withLoneSurrogates += HasLoneSurrogate(layers) ? 1 : 0;
+        EXPECT_EQ(straight, SavedThroughTheTree(layers));
     }
     EXPECT_GT(withLoneSurrogates, 0u);
     EXPECT_GT(withLayers, 5u) << "too few fixtures hold a layer";
@@ -266,7 +230,6 @@ TEST(RecordBytesTest, RandomTablesSaveAsThroughTheTree) {
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
         const LayerTable layers = RandomTable(random);
-        ASSERT_FALSE(HasLoneSurrogate(layers));
         ASSERT_EQ(SavedStraight(layers), SavedThroughTheTree(layers));
     }
 }
@@ -278,9 +241,8 @@ TEST(RecordBytesTest, EmptyTableLeavesAnEmptyFileAndAnswersZero) {
     EXPECT_TRUE(outcome.reports.empty());
 }
 
-// The writer is to escape a surrogate without its partner as it escapes other units, where
-// the tree's text today becomes U+FFFD in UTF-8; the record written straight does so already,
-// and reads back with the very units it was written from.
+// A surrogate without its partner is escaped as the writer escapes other units, on both
+// writings, so the record reads back with the very units it was written from.
 TEST(RecordBytesTest, LoneSurrogatesAreEscaped) {
     LayerTable layers;
     LayerEntry& layer = layers[u"L"];
@@ -292,6 +254,7 @@ TEST(RecordBytesTest, LoneSurrogatesAreEscaped) {
     layer.strategies.push_back(strategy);
     const std::string bytes = RecordBytes(layers);
     EXPECT_NE(bytes.find("\"name\" : \"a\\ud800b\\udc01\""), std::string::npos) << bytes;
+    EXPECT_EQ(SavedStraight(layers), SavedThroughTheTree(layers));
     const LayerTable reread = TableOf(bytes);
     ASSERT_EQ(reread.size(), 1u);
     EXPECT_EQ(reread.at(u"L").strategies.at(0).name, layer.strategies[0].name);

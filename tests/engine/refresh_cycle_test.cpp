@@ -96,6 +96,26 @@ TEST_F(RefreshCycleTest, SecondProcessKeepsTheDrawAndRewritesTheSameRecord) {
     EXPECT_EQ(next.QueryStrategy(u"L1"), manager.QueryStrategy(u"L1"));
 }
 
+TEST_F(RefreshCycleTest, LayerIdWithALoneSurrogateKeepsItsDrawInTheNextProcess) {
+    fixture.Platform().AddFile(
+        configurationPath,
+        R"([{"id":"\ud800x","ver":1,"consistent":1,"strategies":[{"id":7,"percentage":50},)"
+        R"({"id":8,"percentage":50}]}])");
+    Run();
+    const std::u16string id = {char16_t(0xD800), u'x'};
+    const std::string first = Record();
+    EXPECT_NE(first.find("\"id\" : \"\\ud800x\""), std::string::npos) << first;
+
+    // Another clock and seed: a redraw would show as a changed record sooner or later.
+    for (const std::int64_t seconds : {1800000123, 1800000124, 1800000125}) {
+        ExperimentManager next;
+        fixture.Platform().SetUtcSeconds(seconds);
+        EXPECT_EQ(next.Start(dataDirectory.c_str()), 1);
+        EXPECT_EQ(Record(), first);
+        EXPECT_EQ(next.QueryStrategy(id.c_str()), manager.QueryStrategy(id.c_str()));
+    }
+}
+
 TEST_F(RefreshCycleTest, VersionBumpRedrawsOnlyThatLayer) {
     fixture.Platform().AddFile(recordPath, SingleStrategyRecord("A", 1, 1, 5));
     fixture.Platform().AddFile(
