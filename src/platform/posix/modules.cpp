@@ -1,19 +1,77 @@
 #include "platform/posix/posix_platform.h"
 
 #include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
 
 #include "platform/posix/native_path.h"
+#include "platform/text_conversion.h"
 
 namespace lumenpyx::platform::posix {
+namespace {
 
-ModuleHandle PosixPlatform::FindLoadedModule(const std::u16string& fileName) {
-    const std::string native = NativePath(fileName);
-    void* module = ::dlopen(native.c_str(), RTLD_NOLOAD | RTLD_NOW);
+bool SameFileName(std::string_view loaded, std::string_view wanted) {
+    if (loaded.size() != wanted.size()) {
+        return false;
+    }
+    for (std::size_t index = 0; index < loaded.size(); ++index) {
+        if (FoldAsciiCase(static_cast<unsigned char>(loaded[index])) !=
+            FoldAsciiCase(static_cast<unsigned char>(wanted[index]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct LoadedObjectSearch {
+    std::string_view fileName;
+    std::string path;  // of the first loaded object of that file name; empty when none
+};
+
+int MatchLoadedObject(dl_phdr_info* info, std::size_t, void* context) {
+    auto* search = static_cast<LoadedObjectSearch*>(context);
+    const char* name = info->dlpi_name;
+    // The program itself has an empty name; it is looked up by no file name.
+    if (name == nullptr || name[0] == '\0') {
+        return 0;
+    }
+    const char* separator = std::strrchr(name, '/');
+    if (!SameFileName(separator == nullptr ? name : separator + 1, search->fileName)) {
+        return 0;
+    }
+    search->path = name;
+    return 1;
+}
+
+// The handle of the loaded object at exactly that path, without adding a reference.
+ModuleHandle HandleOfLoaded(const std::string& path) {
+    // RTLD_NOLOAD on a name with a "/" only compares it with the loaded objects; it still
+    // counts a reference, so it is given back: the library stays loaded.
+    void* module = ::dlopen(path.c_str(), RTLD_NOLOAD | RTLD_NOW);
     if (module != nullptr) {
-        // RTLD_NOLOAD still counts a reference; give it back, the library stays loaded.
         ::dlclose(module);
     }
     return module;
+}
+
+}  // namespace
+
+// As GetModuleHandleW: a bare name matches the file name of a loaded object, without regard to
+// ASCII case, and runs no library search (glibc's dlopen of a bare name would run it whole).
+ModuleHandle PosixPlatform::FindLoadedModule(const std::u16string& fileName) {
+    const std::string native = NativePath(fileName);
+    if (native.empty()) {
+        return nullptr;
+    }
+    if (native.find('/') != std::string::npos) {
+        return HandleOfLoaded(native);
+    }
+    LoadedObjectSearch search{native, {}};
+    // The loader's list may not be entered again from the callback, so the handle is taken
+    // once the walk is over.
+    ::dl_iterate_phdr(MatchLoadedObject, &search);
+    return search.path.empty() ? nullptr : HandleOfLoaded(search.path);
 }
 
 ModuleHandle PosixPlatform::LoadModule(const std::u16string& path) {
