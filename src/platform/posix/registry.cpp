@@ -239,12 +239,12 @@ RegistryQueryStatus PosixPlatform::QueryRegistryValue(RegistryKey key, const std
         return RegistryQueryStatus::notFound;
     }
     const RegistryFile& file = LoadRegistryFile(openKeys);
-    const auto found = file.keys.find(open->second);
-    if (found == file.keys.end()) {
+    const RegistryFileKey* found = file.keys.Find(open->second);
+    if (found == nullptr) {
         return RegistryQueryStatus::notFound;
     }
-    const auto stored = found->second.values.find(FoldRegistryValueName(name));
-    if (stored == found->second.values.end()) {
+    const auto stored = found->values.find(FoldRegistryValueName(name));
+    if (stored == found->values.end()) {
         return RegistryQueryStatus::notFound;
     }
     value.type = stored->second.type;
