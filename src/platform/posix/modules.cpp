@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -55,6 +56,17 @@ ModuleHandle HandleOfLoaded(const std::string& path) {
     return module;
 }
 
+// dlopen of a path at which nothing exists fails after several microseconds; a stat tells the
+// same in a fraction of that, and the reporter search asks for missing paths on every report.
+// A path with a "$" is left to the loader, which expands $ORIGIN and the like in it.
+void* OpenPath(const std::string& path) {
+    struct stat entry {};
+    if (path.find('$') == std::string::npos && ::stat(path.c_str(), &entry) != 0) {
+        return nullptr;
+    }
+    return ::dlopen(path.c_str(), RTLD_NOW);
+}
+
 }  // namespace
 
 // As GetModuleHandleW: a bare name matches the file name of a loaded object, without regard to
@@ -80,13 +92,13 @@ ModuleHandle PosixPlatform::LoadModule(const std::u16string& path) {
         return nullptr;
     }
     if (native.front() == '/') {
-        return ::dlopen(native.c_str(), RTLD_NOW);
+        return OpenPath(native);
     }
     if (const std::optional<std::string> executable = NativeExecutablePath()) {
         const std::size_t separator = executable->rfind('/');
         if (separator != std::string::npos) {
             const std::string besideExecutable = executable->substr(0, separator + 1) + native;
-            if (void* module = ::dlopen(besideExecutable.c_str(), RTLD_NOW)) {
+            if (void* module = OpenPath(besideExecutable)) {
                 return module;
             }
         }
