@@ -38,8 +38,10 @@ TEST(ModulesTest, LoadsByAbsolutePathFindsSymbolsAndIsFoundLoadedAfterwards) {
     EXPECT_EQ(platform.LoadModule(moduleName), module);
 }
 
-// A copy of the test library under another file name, loaded from a folder of its own. Natively
-// the copy keeps the library's soname, platform_test_module.dll, which is no file name of it.
+// A copy of the test library under another file name, loaded from a folder of its own, is found
+// as GetModuleHandleW finds it: by its file name in any case, ".dll" meant when the name has no
+// extension. Natively the copy keeps the library's soname,
+// platform_test_module.dll, which is no file name of it.
 TEST(ModulesTest, ALoadedModuleIsFoundByItsOwnFileNameInAnyCase) {
     testing::ScopedTemporaryDirectory directory;
     std::filesystem::copy_file(std::filesystem::path(TestProgramDirectory()) / moduleName,
@@ -49,14 +51,14 @@ TEST(ModulesTest, ALoadedModuleIsFoundByItsOwnFileNameInAnyCase) {
     ASSERT_NE(copy, nullptr);
 
     for (const std::u16string name :
-         {u"renamed_test_module.dll", u"RENAMED_test_Module.DLL", u"Renamed_Test_Module.dll"}) {
+         {u"renamed_test_module.dll", u"RENAMED_test_Module.DLL", u"renamed_test_module"}) {
         SCOPED_TRACE(std::string(name.begin(), name.end()));
         EXPECT_EQ(platform.FindLoadedModule(name), copy);
     }
     // The original library, if an earlier test loaded it, or none: never the copy by its soname.
     EXPECT_NE(platform.FindLoadedModule(moduleName), copy);
-    for (const std::u16string name :
-         {u"renamed_test_module", u"enamed_test_module.dll", u"renamed_test_module.dll.x", u""}) {
+    for (const std::u16string name : {u"renamed_test_module.dl", u"enamed_test_module.dll",
+                                      u"renamed_test_module.dll.x", u""}) {
         SCOPED_TRACE(std::string(name.begin(), name.end()));
         EXPECT_EQ(platform.FindLoadedModule(name), nullptr);
     }

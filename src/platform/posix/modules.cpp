@@ -56,6 +56,14 @@ ModuleHandle HandleOfLoaded(const std::string& path) {
     return module;
 }
 
+// As Windows names a module: without an extension, ".dll" is meant.
+std::string ModuleFileName(std::string name) {
+    if (name.find('.') == std::string::npos) {
+        name += ".dll";
+    }
+    return name;
+}
+
 // dlopen of a path at which nothing exists fails after several microseconds; a stat tells the
 // same in a fraction of that, and the reporter search asks for missing paths on every report.
 // A path with a "$" is left to the loader, which expands $ORIGIN and the like in it.
@@ -70,7 +78,8 @@ void* OpenPath(const std::string& path) {
 }  // namespace
 
 // As GetModuleHandleW: a bare name matches the file name of a loaded object, without regard to
-// ASCII case, and runs no library search (glibc's dlopen of a bare name would run it whole).
+// ASCII case and with ".dll" meant when it has no extension, and runs no library search (glibc's
+// dlopen of a bare name would run it whole).
 ModuleHandle PosixPlatform::FindLoadedModule(const std::u16string& fileName) {
     const std::string native = NativePath(fileName);
     if (native.empty()) {
@@ -79,7 +88,8 @@ ModuleHandle PosixPlatform::FindLoadedModule(const std::u16string& fileName) {
     if (native.find('/') != std::string::npos) {
         return HandleOfLoaded(native);
     }
-    LoadedObjectSearch search{native, {}};
+    const std::string wanted = ModuleFileName(native);
+    LoadedObjectSearch search{wanted, {}};
     // The loader's list may not be entered again from the callback, so the handle is taken
     // once the walk is over.
     ::dl_iterate_phdr(MatchLoadedObject, &search);
