@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -104,6 +105,8 @@ void CheckSystemRegistry(std::string_view bytes, const platform::RegistryFile& p
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     registryFile = "/tmp/lumenpyx-registry-fuzz-" + std::to_string(::getpid()) + ".reg";
     ::setenv("LUMENPYX_REGISTRY", registryFile.c_str(), 1);
+    // libFuzzer ends a run through exit; a finding keeps the file for a look.
+    std::atexit([] { std::remove(registryFile.c_str()); });
     return 0;
 }
 
