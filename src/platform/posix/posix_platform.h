@@ -11,7 +11,8 @@
 // not checked: a file has no per-key security.
 //
 // Libraries: a relative path is tried under the executable's folder and, when it is a bare
-// name, through the loader's own search; the current directory is never tried on purpose.
+// name, through the loader's own search; the current directory is never tried on purpose. A
+// loaded library is found by its file name among the loaded objects, as Windows finds it.
 //
 // Time: the local zone is the C library's (TZ). Text: ANSI is Windows-1252 through iconv.
 #pragma once
