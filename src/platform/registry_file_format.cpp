@@ -1,6 +1,7 @@
 #include "platform/registry_file_format.h"
 
 #include <array>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/text_conversion.h"
@@ -193,39 +194,10 @@ std::vector<std::u16string> LogicalLines(std::u16string_view text) {
     return lines;
 }
 
-bool IsUnder(const std::u16string& path, const std::u16string& ancestor) {
-    return path.size() > ancestor.size() && path.compare(0, ancestor.size(), ancestor) == 0 &&
-           path[ancestor.size()] == u'\\';
-}
-
-void AddKeyWithParents(RegistryFile& file, const std::u16string& path) {
-    std::u16string prefix = path;
-    for (;;) {
-        file.keys.try_emplace(prefix);
-        const std::size_t separator = prefix.rfind(u'\\');
-        if (separator == std::u16string::npos) {
-            return;
-        }
-        prefix.resize(separator);
-    }
-}
-
-void DeleteKey(RegistryFile& file, const std::u16string& path) {
-    // Siblings such as "a\b c" sort between "a\b" and "a\b\c", so scan the whole prefix.
-    auto entry = file.keys.lower_bound(path);
-    while (entry != file.keys.end() && entry->first.compare(0, path.size(), path) == 0) {
-        if (entry->first == path || IsUnder(entry->first, path)) {
-            entry = file.keys.erase(entry);
-        } else {
-            ++entry;
-        }
-    }
-}
-
-// Applies one section line; answers the key that value lines now belong to, or empty.
-std::u16string ApplySection(RegistryFile& file, std::u16string_view line) {
+// Applies one section line; answers the key that value lines now belong to, or null.
+RegistryFileKey* ApplySection(RegistryFile& file, std::u16string_view line) {
     if (line.size() < 2 || line.back() != u']') {
-        return {};
+        return nullptr;
     }
     std::u16string_view inner = line.substr(1, line.size() - 2);
     const bool deletion = !inner.empty() && inner.front() == u'-';
@@ -234,14 +206,22 @@ std::u16string ApplySection(RegistryFile& file, std::u16string_view line) {
     }
     const std::u16string path = FoldRegistryKeyPath(inner);
     if (path.empty()) {
-        return {};
+        return nullptr;
     }
     if (deletion) {
-        DeleteKey(file, path);
-        return {};
+        file.keys.Remove(path);
+        return nullptr;
     }
-    AddKeyWithParents(file, path);
-    return path;
+    return &file.keys.Add(path);
+}
+
+// The next name of a path and the rest after its separator; the rest is empty after the last.
+std::u16string_view NextName(std::u16string_view& rest, bool& more) {
+    const std::size_t separator = rest.find(u'\\');
+    const std::u16string_view name = rest.substr(0, separator);
+    more = separator != std::u16string_view::npos;
+    rest.remove_prefix(more ? separator + 1 : rest.size());
+    return name;
 }
 
 void ApplyValue(RegistryFileKey& key, std::u16string_view line) {
@@ -305,10 +285,109 @@ std::string EncodeRegistryFileText(std::u16string_view text, RegistryFileEncodin
     return EncodeUtf8(text);
 }
 
+RegistryFileKeys::RegistryFileKeys() : nodes(1) {}
+
+RegistryFileKey& RegistryFileKeys::Add(std::u16string_view path) {
+    std::size_t node = 0;
+    bool more = true;
+    while (more) {
+        const std::u16string_view name = NextName(path, more);
+        const auto child = nodes[node].children.find(name);
+        if (child != nodes[node].children.end()) {
+            node = child->second;
+            continue;
+        }
+        const std::size_t added = nodes.size();
+        nodes[node].children.emplace(std::u16string(name), added);
+        nodes.push_back(Node{std::u16string(name), node, {}, {}});
+        node = added;
+    }
+    return nodes[node].key;
+}
+
+void RegistryFileKeys::Remove(std::u16string_view path) {
+    if (const std::optional<std::size_t> node = NodeOf(path)) {
+        nodes[nodes[*node].parent].children.erase(nodes[*node].name);
+    }
+}
+
+std::optional<std::size_t> RegistryFileKeys::NodeOf(std::u16string_view path) const {
+    std::size_t node = 0;
+    bool more = true;
+    while (more) {
+        const auto child = nodes[node].children.find(NextName(path, more));
+        if (child == nodes[node].children.end()) {
+            return std::nullopt;
+        }
+        node = child->second;
+    }
+    return node;
+}
+
+const RegistryFileKey* RegistryFileKeys::Find(std::u16string_view path) const {
+    const std::optional<std::size_t> node = NodeOf(path);
+    return node ? &nodes[*node].key : nullptr;
+}
+
+RegistryFileKeys::const_iterator RegistryFileKeys::find(std::u16string_view path) const {
+    return {this, NodeOf(path).value_or(0)};
+}
+
+const RegistryFileKey& RegistryFileKeys::at(std::u16string_view path) const {
+    const RegistryFileKey* key = Find(path);
+    if (key == nullptr) {
+        throw std::out_of_range("no registry key of that path");
+    }
+    return *key;
+}
+
+RegistryFileKeys::const_iterator RegistryFileKeys::begin() const {
+    return {this, nodes[0].children.empty() ? 0 : nodes[0].children.begin()->second};
+}
+
+std::size_t RegistryFileKeys::Next(std::size_t node) const {
+    if (!nodes[node].children.empty()) {
+        return nodes[node].children.begin()->second;
+    }
+    while (node != 0) {
+        const Node& parent = nodes[nodes[node].parent];
+        const auto sibling = parent.children.upper_bound(nodes[node].name);
+        if (sibling != parent.children.end()) {
+            return sibling->second;
+        }
+        node = nodes[node].parent;
+    }
+    return 0;
+}
+
+std::u16string RegistryFileKeys::PathOf(std::size_t node) const {
+    std::vector<std::size_t> chain;
+    for (; node != 0; node = nodes[node].parent) {
+        chain.push_back(node);
+    }
+    std::u16string path;
+    for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+        if (!path.empty() || link != chain.rbegin()) {
+            path += u'\\';
+        }
+        path += nodes[*link].name;
+    }
+    return path;
+}
+
+RegistryFileKeys::const_iterator::value_type RegistryFileKeys::const_iterator::operator*() const {
+    return {keys->PathOf(node), keys->nodes[node].key};
+}
+
+RegistryFileKeys::const_iterator& RegistryFileKeys::const_iterator::operator++() {
+    node = keys->Next(node);
+    return *this;
+}
+
 RegistryFile ParseRegistryFile(std::string_view bytes) {
     RegistryFile file;
     const std::vector<std::u16string> lines = LogicalLines(DecodeRegistryFileText(bytes).text);
-    std::u16string currentKey;
+    RegistryFileKey* currentKey = nullptr;
     for (const std::u16string& line : lines) {
         if (line.empty() || line.front() == u';') {
             continue;
@@ -324,12 +403,8 @@ RegistryFile ParseRegistryFile(std::string_view bytes) {
             currentKey = ApplySection(file, line);
             continue;
         }
-        if (currentKey.empty()) {
-            continue;
-        }
-        const auto key = file.keys.find(currentKey);
-        if (key != file.keys.end()) {
-            ApplyValue(key->second, line);
+        if (currentKey != nullptr) {
+            ApplyValue(*currentKey, line);
         }
     }
     return file;

@@ -38,6 +38,34 @@ TEST(ModulesTest, LoadsByAbsolutePathFindsSymbolsAndIsFoundLoadedAfterwards) {
     EXPECT_EQ(platform.LoadModule(moduleName), module);
 }
 
+// A copy of the test library under another file name, loaded from a folder of its own, is found
+// as GetModuleHandleW finds it: by its file name in any case, ".dll" meant when the name has no
+// extension. Natively the copy keeps the library's soname,
+// platform_test_module.dll, which is no file name of it.
+TEST(ModulesTest, ALoadedModuleIsFoundByItsOwnFileNameInAnyCase) {
+    testing::ScopedTemporaryDirectory directory;
+    std::filesystem::copy_file(std::filesystem::path(TestProgramDirectory()) / moduleName,
+                               directory.Path() / "renamed_test_module.dll");
+    Platform& platform = SystemPlatform();
+    const ModuleHandle copy = platform.LoadModule(directory.Text() + u"renamed_test_module.dll");
+    ASSERT_NE(copy, nullptr);
+
+    for (const std::u16string name :
+         {u"renamed_test_module.dll", u"RENAMED_test_Module.DLL", u"renamed_test_module"}) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        EXPECT_EQ(platform.FindLoadedModule(name), copy);
+    }
+    // The original library, if an earlier test loaded it, or none: never the copy by its soname.
+    EXPECT_NE(platform.FindLoadedModule(moduleName), copy);
+    for (const std::u16string name : {u"renamed_test_module.dl", u"enamed_test_module.dll",
+                                      u"renamed_test_module.dll.x", u""}) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        EXPECT_EQ(platform.FindLoadedModule(name), nullptr);
+    }
+    // Asking again finds the same module: looking it up leaves it loaded.
+    EXPECT_EQ(platform.FindLoadedModule(u"renamed_test_module.dll"), copy);
+}
+
 TEST(ModulesTest, NeverLoadsThroughTheCurrentDirectory) {
     testing::ScopedTemporaryDirectory directory;
     const std::filesystem::path original =

@@ -1,19 +1,99 @@
 #include "platform/posix/posix_platform.h"
 
 #include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+
+#include <cstring>
 
 #include "platform/posix/native_path.h"
+#include "platform/text_conversion.h"
 
 namespace lumenpyx::platform::posix {
+namespace {
 
-ModuleHandle PosixPlatform::FindLoadedModule(const std::u16string& fileName) {
-    const std::string native = NativePath(fileName);
-    void* module = ::dlopen(native.c_str(), RTLD_NOLOAD | RTLD_NOW);
+bool SameFileName(std::string_view loaded, std::string_view wanted) {
+    if (loaded.size() != wanted.size()) {
+        return false;
+    }
+    for (std::size_t index = 0; index < loaded.size(); ++index) {
+        if (FoldAsciiCase(static_cast<unsigned char>(loaded[index])) !=
+            FoldAsciiCase(static_cast<unsigned char>(wanted[index]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct LoadedObjectSearch {
+    std::string_view fileName;
+    std::string path;  // of the first loaded object of that file name; empty when none
+};
+
+int MatchLoadedObject(dl_phdr_info* info, std::size_t, void* context) {
+    auto* search = static_cast<LoadedObjectSearch*>(context);
+    const char* name = info->dlpi_name;
+    // The program itself has an empty name; it is looked up by no file name.
+    if (name == nullptr || name[0] == '\0') {
+        return 0;
+    }
+    const char* separator = std::strrchr(name, '/');
+    if (!SameFileName(separator == nullptr ? name : separator + 1, search->fileName)) {
+        return 0;
+    }
+    search->path = name;
+    return 1;
+}
+
+// The handle of the loaded object at exactly that path, without adding a reference.
+ModuleHandle HandleOfLoaded(const std::string& path) {
+    // RTLD_NOLOAD on a name with a "/" only compares it with the loaded objects; it still
+    // counts a reference, so it is given back: the library stays loaded.
+    void* module = ::dlopen(path.c_str(), RTLD_NOLOAD | RTLD_NOW);
     if (module != nullptr) {
-        // RTLD_NOLOAD still counts a reference; give it back, the library stays loaded.
         ::dlclose(module);
     }
     return module;
+}
+
+// As Windows names a module: without an extension, ".dll" is meant.
+std::string ModuleFileName(std::string name) {
+    if (name.find('.') == std::string::npos) {
+        name += ".dll";
+    }
+    return name;
+}
+
+// dlopen of a path at which nothing exists fails after several microseconds; a stat tells the
+// same in a fraction of that, and the reporter search asks for missing paths on every report.
+// A path with a "$" is left to the loader, which expands $ORIGIN and the like in it.
+void* OpenPath(const std::string& path) {
+    struct stat entry {};
+    if (path.find('$') == std::string::npos && ::stat(path.c_str(), &entry) != 0) {
+        return nullptr;
+    }
+    return ::dlopen(path.c_str(), RTLD_NOW);
+}
+
+}  // namespace
+
+// As GetModuleHandleW: a bare name matches the file name of a loaded object, without regard to
+// ASCII case and with ".dll" meant when it has no extension, and runs no library search (glibc's
+// dlopen of a bare name would run it whole).
+ModuleHandle PosixPlatform::FindLoadedModule(const std::u16string& fileName) {
+    const std::string native = NativePath(fileName);
+    if (native.empty()) {
+        return nullptr;
+    }
+    if (native.find('/') != std::string::npos) {
+        return HandleOfLoaded(native);
+    }
+    const std::string wanted = ModuleFileName(native);
+    LoadedObjectSearch search{wanted, {}};
+    // The loader's list may not be entered again from the callback, so the handle is taken
+    // once the walk is over.
+    ::dl_iterate_phdr(MatchLoadedObject, &search);
+    return search.path.empty() ? nullptr : HandleOfLoaded(search.path);
 }
 
 ModuleHandle PosixPlatform::LoadModule(const std::u16string& path) {
@@ -22,13 +102,13 @@ ModuleHandle PosixPlatform::LoadModule(const std::u16string& path) {
         return nullptr;
     }
     if (native.front() == '/') {
-        return ::dlopen(native.c_str(), RTLD_NOW);
+        return OpenPath(native);
     }
     if (const std::optional<std::string> executable = NativeExecutablePath()) {
         const std::size_t separator = executable->rfind('/');
         if (separator != std::string::npos) {
             const std::string besideExecutable = executable->substr(0, separator + 1) + native;
-            if (void* module = ::dlopen(besideExecutable.c_str(), RTLD_NOW)) {
+            if (void* module = OpenPath(besideExecutable)) {
                 return module;
             }
         }

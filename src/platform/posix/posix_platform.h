@@ -7,13 +7,15 @@
 // A file lock is flock's, which every process of the machine sees and the kernel frees with its
 // holder.
 //
-// The registry: a .reg file at $LUMENPYX_REGISTRY, default ~/.config/lumenpyx/registry.reg,
-// read afresh on every operation so that edits by other processes show at once. Creating a key
-// adds its section to the file, which is replaced atomically. Access rights are accepted and
+// The registry: a .reg file at $LUMENPYX_REGISTRY, default ~/.config/lumenpyx/registry.reg.
+// Every operation looks at the file's identity (device, inode, size, change and modification
+// times) and reads it again when that changed, so edits by other processes show at once. Creating a
+// key adds its section to the file, which is replaced atomically. Access rights are accepted and
 // not checked: a file has no per-key security.
 //
 // Libraries: a relative path is tried under the executable's folder and, when it is a bare
-// name, through the loader's own search; the current directory is never tried on purpose.
+// name, through the loader's own search; the current directory is never tried on purpose. A
+// loaded library is found by its file name among the loaded objects, as Windows finds it.
 //
 // Time: the local zone is the C library's (TZ). Text: ANSI is Windows-1252.
 #pragma once
@@ -72,7 +74,8 @@ class PosixPlatform final : public Platform {
 ReadFileStatus ReadWholeNativeFile(const std::string& nativePath, std::uint64_t sizeLimit,
                                    std::string& bytes);
 bool ReplaceNativeFile(const std::string& nativePath, std::string_view bytes);
-// The executable's path as the system names it (/proc/self/exe); empty when unreadable.
+// The executable's path as the system names it (/proc/self/exe, read once per process); empty
+// when unreadable.
 std::optional<std::string> NativeExecutablePath();
 
 }  // namespace lumenpyx::platform::posix

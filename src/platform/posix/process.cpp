@@ -18,9 +18,7 @@ std::string WithoutFinalSeparators(std::string path) {
     return path;
 }
 
-}  // namespace
-
-std::optional<std::string> NativeExecutablePath() {
+std::optional<std::string> ReadExecutableLink() {
     std::string buffer(256, '\0');
     for (;;) {
         const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
@@ -33,6 +31,14 @@ std::optional<std::string> NativeExecutablePath() {
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+}  // namespace
+
+// The executable does not change while the process runs, so the link is read once.
+std::optional<std::string> NativeExecutablePath() {
+    static const std::optional<std::string> path = ReadExecutableLink();
+    return path;
 }
 
 std::uint32_t PosixPlatform::ExecutablePath(std::u16string& path) {

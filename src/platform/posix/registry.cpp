@@ -1,7 +1,9 @@
 #include "platform/posix/posix_platform.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -16,12 +18,44 @@ namespace {
 // Larger files are not taken for a registry; regedit's own exports stay far below.
 constexpr std::uint64_t registryFileSizeLimit = 64 * 1024 * 1024;
 
-// The open keys by handle, and the lock that also keeps a read-modify-write of the file whole
-// within this process.
+// What tells one state of the file from another: any write changes the change time, a
+// replacement the inode.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+};
+
+bool operator==(const timespec& left, const timespec& right) {
+    return left.tv_sec == right.tv_sec && left.tv_nsec == right.tv_nsec;
+}
+
+bool operator==(const FileIdentity& left, const FileIdentity& right) {
+    return left.device == right.device && left.inode == right.inode && left.size == right.size &&
+           left.modified == right.modified && left.changed == right.changed;
+}
+
+FileIdentity IdentityOf(const struct stat& entry) {
+    return {entry.st_dev, entry.st_ino, entry.st_size, entry.st_mtim, entry.st_ctim};
+}
+
+// The file as last parsed, kept while its identity stays the same.
+struct ParsedRegistryFile {
+    std::string path;
+    // Empty when the file may change again without its identity showing it.
+    std::optional<FileIdentity> identity;
+    RegistryFile file;
+};
+
+// The open keys by handle, the file as last parsed, and the lock that also keeps a
+// read-modify-write of the file whole within this process.
 struct OpenKeys {
     std::mutex mutex;
     std::map<RegistryKey, std::u16string> paths;  // folded key paths
     RegistryKey nextHandle = 1;
+    std::optional<ParsedRegistryFile> parsed;
 };
 
 OpenKeys& TheOpenKeys() {
@@ -52,13 +86,60 @@ FileState ReadRegistryBytes(const std::string& path, std::string& bytes) {
                                                                 : FileState::unreadable;
 }
 
-RegistryFile LoadRegistryFile() {
-    std::string bytes;
-    const std::optional<std::string> path = RegistryFilePath();
-    if (!path || ReadRegistryBytes(*path, bytes) != FileState::read) {
-        return {};
+std::int64_t Nanoseconds(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// A file's times move in steps of the system's coarse clock (whole seconds on some file
+// systems): a write within the step of the last one leaves the identity as it was. A file
+// changed that recently is therefore read again next time.
+bool MayChangeUnseen(const FileIdentity& identity, const timespec& readAt) {
+    timespec step{};
+    if (::clock_getres(CLOCK_REALTIME_COARSE, &step) != 0) {
+        return true;
     }
-    return ParseRegistryFile(bytes);
+    std::int64_t margin = 2 * Nanoseconds(step);
+    if (identity.modified.tv_nsec == 0 && identity.changed.tv_nsec == 0) {
+        margin += 1'000'000'000;
+    }
+    const std::int64_t latest =
+        std::max(Nanoseconds(identity.modified), Nanoseconds(identity.changed));
+    return Nanoseconds(readAt) - latest < margin;
+}
+
+const RegistryFile& NoRegistryFile() {
+    static const RegistryFile none;
+    return none;
+}
+
+// The file parsed, read again only when its identity changed since the last call.
+const RegistryFile& LoadRegistryFile(OpenKeys& openKeys) {
+    const std::optional<std::string> path = RegistryFilePath();
+    struct stat before {};
+    if (!path || ::stat(path->c_str(), &before) != 0) {
+        openKeys.parsed.reset();
+        return NoRegistryFile();
+    }
+    const FileIdentity identity = IdentityOf(before);
+    if (openKeys.parsed && openKeys.parsed->path == *path && openKeys.parsed->identity &&
+        *openKeys.parsed->identity == identity) {
+        return openKeys.parsed->file;
+    }
+    timespec readAt{};
+    const bool readAtKnown = ::clock_gettime(CLOCK_REALTIME, &readAt) == 0;
+    std::string bytes;
+    if (ReadWholeNativeFile(*path, registryFileSizeLimit, bytes) != ReadFileStatus::ok) {
+        openKeys.parsed.reset();
+        return NoRegistryFile();
+    }
+    // Kept for the next call only when the bytes are those of the identity seen before them.
+    struct stat after {};
+    const bool steady = ::stat(path->c_str(), &after) == 0 && IdentityOf(after) == identity &&
+                        readAtKnown && !MayChangeUnseen(identity, readAt);
+    openKeys.parsed =
+        ParsedRegistryFile{*path, steady ? std::optional<FileIdentity>(identity) : std::nullopt,
+                           ParseRegistryFile(bytes)};
+    return openKeys.parsed->file;
 }
 
 bool CreateFolders(const std::string& filePath) {
@@ -102,7 +183,9 @@ RegistryKey AddHandle(OpenKeys& openKeys, const std::u16string& foldedPath) {
 }
 
 // Adds the key's section to the file; false when the file cannot be read or written.
-bool AddSection(const std::u16string& sectionPath) {
+bool AddSection(OpenKeys& openKeys, const std::u16string& sectionPath) {
+    // Whatever happens to the file now, the next call reads it.
+    openKeys.parsed.reset();
     const std::optional<std::string> path = RegistryFilePath();
     if (!path) {
         return false;
@@ -126,7 +209,7 @@ std::optional<RegistryKey> PosixPlatform::OpenRegistryKey(RegistryRoot root,
     const std::u16string foldedPath = FoldRegistryKeyPath(SectionPath(root, subKey));
     OpenKeys& openKeys = TheOpenKeys();
     std::lock_guard<std::mutex> guard(openKeys.mutex);
-    if (!KeyExists(LoadRegistryFile(), foldedPath)) {
+    if (!KeyExists(LoadRegistryFile(openKeys), foldedPath)) {
         return std::nullopt;
     }
     return AddHandle(openKeys, foldedPath);
@@ -139,7 +222,7 @@ std::optional<RegistryKey> PosixPlatform::CreateRegistryKey(RegistryRoot root,
     const std::u16string foldedPath = FoldRegistryKeyPath(sectionPath);
     OpenKeys& openKeys = TheOpenKeys();
     std::lock_guard<std::mutex> guard(openKeys.mutex);
-    if (!KeyExists(LoadRegistryFile(), foldedPath) && !AddSection(sectionPath)) {
+    if (!KeyExists(LoadRegistryFile(openKeys), foldedPath) && !AddSection(openKeys, sectionPath)) {
         return std::nullopt;
     }
     return AddHandle(openKeys, foldedPath);
@@ -155,13 +238,13 @@ RegistryQueryStatus PosixPlatform::QueryRegistryValue(RegistryKey key, const std
     if (open == openKeys.paths.end()) {
         return RegistryQueryStatus::notFound;
     }
-    const RegistryFile file = LoadRegistryFile();
-    const auto found = file.keys.find(open->second);
-    if (found == file.keys.end()) {
+    const RegistryFile& file = LoadRegistryFile(openKeys);
+    const RegistryFileKey* found = file.keys.Find(open->second);
+    if (found == nullptr) {
         return RegistryQueryStatus::notFound;
     }
-    const auto stored = found->second.values.find(FoldRegistryValueName(name));
-    if (stored == found->second.values.end()) {
+    const auto stored = found->values.find(FoldRegistryValueName(name));
+    if (stored == found->values.end()) {
         return RegistryQueryStatus::notFound;
     }
     value.type = stored->second.type;
