@@ -18,9 +18,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "configuration_text.h"
 #include "engine/experiment_manager.h"
 #include "support/scoped_temporary_directory.h"
 
@@ -117,19 +117,6 @@ int posix_memalign(void** result, std::size_t alignment, std::size_t size) noexc
 namespace lumenpyx {
 namespace {
 
-std::string Configuration(std::int64_t layerCount) {
-    std::ostringstream text;
-    text << "[\n";
-    for (std::int64_t index = 0; index < layerCount; ++index) {
-        text << (index == 0 ? "" : ",\n") << "{\"id\":\"layer-" << index
-             << "\",\"ver\":1,\"consistent\":1,\"strategies\":[{\"id\":" << 2 * index
-             << ",\"name\":\"control\",\"percentage\":50},{\"id\":" << 2 * index + 1
-             << ",\"name\":\"variant\",\"percentage\":50}]}";
-    }
-    text << "\n]";
-    return text.str();
-}
-
 // A data directory with the configuration of that many layers, each with two strategies of 50,
 // and the record one cycle left: every later cycle keeps every layer and rewrites the record
 // with the same content.
@@ -138,7 +125,7 @@ class CycleData {
     explicit CycleData(std::int64_t layerCount) {
         const std::filesystem::path data = folder.Path() / "data";
         std::filesystem::create_directories(data);
-        std::ofstream(data / "pyxconfig.json", std::ios::binary) << Configuration(layerCount);
+        std::ofstream(data / "pyxconfig.json", std::ios::binary) << ConfigurationText(layerCount);
         ExperimentManager manager;
         manager.Start(folder.Text().c_str());
     }
