@@ -1,7 +1,9 @@
 #include "json/files.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <string_view>
 
@@ -76,6 +78,16 @@ std::optional<std::u16string> ReadText(const char16_t* path) {
     return DecodeBytes(bytes);
 }
 
+// The units the parse reads: those before the first zero unit, which ends a text for the parse,
+// at most as many as a position counts. The platform's decoding might answer a zero unit for
+// bytes without one, so the text is searched for it rather than trusted.
+std::int32_t ParsedLength(std::u16string_view text) {
+    const std::size_t zero = text.find(u'\0');
+    const std::size_t length = zero == std::u16string_view::npos ? text.size() : zero;
+    return static_cast<std::int32_t>(
+        std::min<std::size_t>(length, std::numeric_limits<std::int32_t>::max()));
+}
+
 // Replaces the file by the bytes; empty bytes leave it empty and answer 0.
 int ReplaceWithBytes(const char16_t* path, std::string_view bytes) {
     if (bytes.empty()) {
@@ -146,7 +158,7 @@ int Document::LoadFile(const char16_t* path) {
     if (!text.has_value()) {
         return 0;
     }
-    return Parse(text->c_str());
+    return Parse(text->c_str(), ParsedLength(*text));
 }
 
 int Document::SaveFile(const char16_t* path) const {

@@ -117,6 +117,31 @@ TEST(LoadFileTest, Utf8WithoutMarkIsReadInTheAnsiCodePage) {
     EXPECT_EQ(std::u16string(document.Element(0).AsString()), u"\u00c3\u00a9");
 }
 
+// A zero mid-text cuts the text short: the load fails where the parse of the text before the
+// zero fails, at the same code, line and column.
+TEST(LoadFileTest, ZeroMidTextFailsAsTheTextBeforeIt) {
+    struct Cut {
+        std::string bytes;
+        std::u16string before;  // the text before the zero
+    };
+    for (const Cut& cut : {Cut{byteOrderMark + "{\r\n \"a\" : 1\0}"s, u"{\r\n \"a\" : 1"},
+                           Cut{"[\"ab\0\"]"s, u"[\"ab"},
+                           Cut{"\xFF\xFE{\0\n\0\"\0a\0\0\0\"\0:\0001\0}\0"s, u"{\n\"a"}}) {
+        SCOPED_TRACE(std::string(cut.bytes.begin(), cut.bytes.end()));
+        ScopedTemporaryDirectory directory;
+        WriteBytes(directory.Path() / "data.json", cut.bytes);
+        Document loaded;
+        const std::u16string path = directory.Text() + u"data.json";
+        EXPECT_EQ(loaded.LoadFile(path.c_str()), 0);
+        Document parsed;
+        EXPECT_EQ(parsed.Parse(cut.before.c_str()), 0);
+        EXPECT_NE(parsed.error.code, 0);
+        EXPECT_EQ(loaded.error.code, parsed.error.code);
+        EXPECT_EQ(loaded.error.line, parsed.error.line);
+        EXPECT_EQ(loaded.error.column, parsed.error.column);
+    }
+}
+
 TEST(LoadFileTest, MissingFileFailsBeforeParsing) {
     ScopedTemporaryDirectory directory;
     Document document;
