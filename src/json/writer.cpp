@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <memory>
 
 #include "json/escapes.h"
 #include "json/value.h"
@@ -31,24 +33,8 @@ bool WrittenAsItIs(std::u16string_view text, std::size_t position) {
     return (unit < 0xD800 || unit > 0xDFFF) || !IsLoneSurrogateAt(text, position);
 }
 
-std::size_t Spaces(std::int32_t count) {
+std::size_t SpaceCount(std::int32_t count) {
     return count > 0 ? static_cast<std::size_t>(count) : 0;
-}
-
-std::size_t QuotedLength(std::u16string_view text) {
-    std::size_t length = 2;
-    for (std::size_t position = 0; position < text.size(); ++position) {
-        length += WrittenAsItIs(text, position) ? 1 : (ShortEscape(text[position]) != 0 ? 2 : 6);
-    }
-    return length;
-}
-
-std::size_t DecimalLength(std::int32_t number) {
-    std::size_t length = number < 0 ? 2 : 1;
-    for (std::int32_t rest = number / 10; rest != 0; rest /= 10) {
-        ++length;
-    }
-    return length;
 }
 
 bool SpreadsOverLines(const ValueArray& array) {
@@ -57,61 +43,27 @@ bool SpreadsOverLines(const ValueArray& array) {
                                         array.ElementAt(0)->type == TypeArray));
 }
 
-// The number of units the value's text takes, so that its room is made once.
-std::size_t WrittenLength(const Value& value, int pretty, int indent, int step) {
-    switch (value.type) {
-        case TypeNull:
-            return 4;
-        case TypeBool:
-            return static_cast<const ValueBool&>(value).flag == 1 ? 4 : 5;
-        case TypeString:
-            return QuotedLength(static_cast<const ValueString&>(value).text);
-        case TypeLong:
-            return DecimalLength(static_cast<const ValueLong&>(value).number);
-        case TypeObject: {
-            const Members members = static_cast<const ValueObject&>(value).Entries();
-            std::size_t length = 2 + (pretty != 0 ? 2 + Spaces(indent) : 0);
-            for (const auto& member : members) {
-                length += (pretty != 0 ? Spaces(indent + step) + 3 + 2 : 1) +
-                          QuotedLength(member.first) +
-                          WrittenLength(*member.second, pretty, indent + step, step) + 1;
-            }
-            // The last member has no comma.
-            return members.empty() ? length : length - 1;
-        }
-        case TypeArray: {
-            const auto& array = static_cast<const ValueArray&>(value);
-            const bool lines = pretty != 0 && SpreadsOverLines(array);
-            const std::int32_t count = array.Count();
-            std::size_t length = 2 + (lines ? 4 + Spaces(indent) : 0);
-            for (std::int32_t index = 0; index < count; ++index) {
-                length += (lines ? (index > 0 ? 2 : 0) + Spaces(indent + step) : 0) +
-                          WrittenLength(*array.ElementAt(index), pretty, indent + step, step);
-                if (index + 1 < count) {
-                    length += pretty != 0 ? 2 : 1;
-                }
-            }
-            return length;
-        }
-        default:
-            return 0;
-    }
-}
-
-// Writes text through a pointer into room made for it beforehand (by WrittenLength).
+// Units written once through a pointer into room that grows by doubling, so that the tree is
+// walked once and no room is filled before it is written.
 class TextWriter {
   public:
-    explicit TextWriter(char16_t* room) : at(room) {}
-
-    void Units(std::u16string_view units) {
-        for (const char16_t unit : units) {
-            *at++ = unit;
-        }
+    // The units written so far.
+    std::u16string_view Text() const {
+        return std::u16string_view(units.get(), static_cast<std::size_t>(at - units.get()));
     }
-    void Unit(char16_t unit) { *at++ = unit; }
+
+    void Units(std::u16string_view text) {
+        Reserve(text.size());
+        at = std::copy(text.begin(), text.end(), at);
+    }
+    void Unit(char16_t unit) {
+        Reserve(1);
+        *at++ = unit;
+    }
     // Indentation four units at a time: short runs do not pay for a general copy.
     void Spaces(std::int32_t count) {
         static constexpr char16_t fourSpaces[] = {u' ', u' ', u' ', u' '};
+        Reserve(SpaceCount(count));
         for (; count >= 4; count -= 4) {
             std::memcpy(at, fourSpaces, sizeof(fourSpaces));
             at += 4;
@@ -121,6 +73,7 @@ class TextWriter {
         }
     }
     void LineBreak() {
+        Reserve(2);
         at[0] = u'\r';
         at[1] = u'\n';
         at += 2;
@@ -128,6 +81,8 @@ class TextWriter {
 
     void Quoted(std::u16string_view text) {
         static constexpr char16_t digits[] = u"0123456789abcdef";
+        // Every unit takes at most the six of its \\uXXXX escape.
+        Reserve(2 + 6 * text.size());
         *at++ = u'"';
         std::size_t position = 0;
         while (position < text.size()) {
@@ -161,6 +116,7 @@ class TextWriter {
 
     void Decimal(std::int32_t number) {
         char16_t reversed[12];
+        Reserve(std::size(reversed));
         std::size_t length = 0;
         // The magnitude as unsigned, so that the most negative number has one too.
         std::uint32_t magnitude = number < 0 ? 0u - static_cast<std::uint32_t>(number)
@@ -258,22 +214,42 @@ class TextWriter {
     }
 
   private:
-    char16_t* at;
+    // Makes room for count more units after at.
+    void Reserve(std::size_t count) {
+        if (static_cast<std::size_t>(end - at) >= count) {
+            return;
+        }
+        const std::size_t size = static_cast<std::size_t>(at - units.get());
+        const std::size_t capacity =
+            std::max({static_cast<std::size_t>(end - units.get()) * 2, size + count, firstRoom});
+        // Left uninitialised: every unit is written before it is read.
+        std::unique_ptr<char16_t[]> grown(new char16_t[capacity]);
+        std::copy(units.get(), at, grown.get());
+        units = std::move(grown);
+        at = units.get() + size;
+        end = units.get() + capacity;
+    }
+
+    static constexpr std::size_t firstRoom = 256;
+
+    std::unique_ptr<char16_t[]> units;
+    char16_t* at = nullptr;
+    char16_t* end = nullptr;
 };
 
-// Appends the value's text: its room first, then the units through a pointer.
+// Appends the value's text, written whole first so that out grows once.
 void AppendValue(std::u16string& out, const Value& value, int pretty, int indent, int step) {
-    const std::size_t start = out.size();
-    out.resize(start + WrittenLength(value, pretty, indent, step));
-    TextWriter(out.data() + start).Write(value, pretty, indent, step);
+    TextWriter writer;
+    writer.Write(value, pretty, indent, step);
+    out.append(writer.Text());
 }
 
 }  // namespace
 
 void WriteQuoted(std::u16string& out, std::u16string_view text) {
-    const std::size_t start = out.size();
-    out.resize(start + QuotedLength(text));
-    TextWriter(out.data() + start).Quoted(text);
+    TextWriter writer;
+    writer.Quoted(text);
+    out.append(writer.Text());
 }
 
 void AppendSpaces(std::u16string& out, std::int32_t count) {
