@@ -54,7 +54,10 @@ class TextWriter {
 
     void Units(std::u16string_view text) {
         Reserve(text.size());
-        at = std::copy(text.begin(), text.end(), at);
+        // Unit by unit: these are a few units of punctuation or a literal.
+        for (const char16_t unit : text) {
+            *at++ = unit;
+        }
     }
     void Unit(char16_t unit) {
         Reserve(1);
@@ -81,37 +84,34 @@ class TextWriter {
 
     void Quoted(std::u16string_view text) {
         static constexpr char16_t digits[] = u"0123456789abcdef";
-        // Every unit takes at most the six of its \\uXXXX escape.
+        // Every unit takes at most the six of its hexadecimal escape.
         Reserve(2 + 6 * text.size());
-        *at++ = u'"';
-        std::size_t position = 0;
-        while (position < text.size()) {
-            // A run of units written as they are goes in at once.
-            const std::size_t run = position;
-            while (position < text.size() && WrittenAsItIs(text, position)) {
-                ++position;
-            }
-            at = std::copy(text.data() + run, text.data() + position, at);
-            if (position == text.size()) {
-                break;
-            }
+        char16_t* out = at;
+        *out++ = u'"';
+        // Units are copied as they are checked: most strings are short keys, for which a
+        // separate copy of each run costs more than the units themselves.
+        for (std::size_t position = 0; position < text.size(); ++position) {
             const char16_t unit = text[position];
-            at[0] = u'\\';
+            if (WrittenAsItIs(text, position)) {
+                *out++ = unit;
+                continue;
+            }
+            out[0] = u'\\';
             const char16_t letter = ShortEscape(unit);
             if (letter != 0) {
-                at[1] = letter;
-                at += 2;
+                out[1] = letter;
+                out += 2;
             } else {
-                at[1] = u'u';
-                at[2] = digits[(unit >> 12) & 0xF];
-                at[3] = digits[(unit >> 8) & 0xF];
-                at[4] = digits[(unit >> 4) & 0xF];
-                at[5] = digits[unit & 0xF];
-                at += 6;
+                out[1] = u'u';
+                out[2] = digits[(unit >> 12) & 0xF];
+                out[3] = digits[(unit >> 8) & 0xF];
+                out[4] = digits[(unit >> 4) & 0xF];
+                out[5] = digits[unit & 0xF];
+                out += 6;
             }
-            ++position;
         }
-        *at++ = u'"';
+        *out++ = u'"';
+        at = out;
     }
 
     void Decimal(std::int32_t number) {
