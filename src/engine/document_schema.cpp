@@ -1,5 +1,7 @@
 #include "engine/document_schema.h"
 
+#include <algorithm>
+
 #include "diagnostics/diagnostic_log.h"
 #include "engine/layer_report.h"
 #include "json/value.h"
@@ -51,6 +53,8 @@ bool ReadLayers(PnJson::Document& document, LayerTable& table) {
 }
 
 bool ReadStrategies(PnJson::Handle strategies, std::vector<StrategyEntry>& entries) {
+    // Sized once; the loop still asks for the size on every element, as the caller does.
+    entries.reserve(entries.size() + static_cast<std::size_t>(std::max(strategies.Size(), 0)));
     for (int i = 0; i < strategies.Size(); ++i) {
         PnJson::Handle element = strategies.Element(i);
         StrategyEntry entry;

@@ -31,7 +31,7 @@ void ExperimentManager::MergeLayer(const LayerEntry& configured, std::int64_t no
     const auto earlier = layers.find(configured.id);
     const bool keep = earlier != layers.end() && earlier->second.ver == configured.ver &&
                       earlier->second.consistent != 0;
-    LayerEntry& entry = layers[configured.id];
+    LayerEntry& entry = earlier != layers.end() ? earlier->second : layers[configured.id];
     if (keep) {
         entry.stamp = now;
         return;

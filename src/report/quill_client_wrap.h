@@ -33,8 +33,12 @@ class JQuillNoTrelFileWrap final {
 };
 
 // The reporter's strings are UTF-16 units, whatever the character type of the build.
+inline const QuillChar* QuillText(const char16_t* text) {
+    return reinterpret_cast<const QuillChar*>(text);
+}
+
 inline const QuillChar* QuillText(const std::u16string& text) {
-    return reinterpret_cast<const QuillChar*>(text.c_str());
+    return QuillText(text.c_str());
 }
 
 }  // namespace lumenpyx

@@ -66,6 +66,35 @@ TEST(ModulesTest, ALoadedModuleIsFoundByItsOwnFileNameInAnyCase) {
     EXPECT_EQ(platform.FindLoadedModule(u"renamed_test_module.dll"), copy);
 }
 
+// The same name asked again and again, as the reporter search asks on every report: each answer
+// is that of the moment, whatever was loaded or asked for in between.
+TEST(ModulesTest, RepeatedLookUpsSeeEachLoadAtOnce) {
+    testing::ScopedTemporaryDirectory directory;
+    const std::filesystem::path original =
+        std::filesystem::path(TestProgramDirectory()) / moduleName;
+    std::filesystem::copy_file(original, directory.Path() / "first_repeated_module.dll");
+    std::filesystem::copy_file(original, directory.Path() / "second_repeated_module.dll");
+    Platform& platform = SystemPlatform();
+
+    for (int ask = 0; ask < 3; ++ask) {
+        EXPECT_EQ(platform.FindLoadedModule(u"first_repeated_module.dll"), nullptr);
+        EXPECT_EQ(platform.FindLoadedModule(u"second_repeated_module.dll"), nullptr);
+    }
+    const ModuleHandle first = platform.LoadModule(directory.Text() + u"first_repeated_module.dll");
+    ASSERT_NE(first, nullptr);
+    for (int ask = 0; ask < 3; ++ask) {
+        EXPECT_EQ(platform.FindLoadedModule(u"first_repeated_module.dll"), first);
+        EXPECT_EQ(platform.FindLoadedModule(u"FIRST_repeated_module"), first);
+        EXPECT_EQ(platform.FindLoadedModule(u"second_repeated_module.dll"), nullptr);
+    }
+    const ModuleHandle second =
+        platform.LoadModule(directory.Text() + u"second_repeated_module.dll");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(platform.FindLoadedModule(u"second_repeated_module.dll"), second);
+    EXPECT_EQ(platform.FindLoadedModule(u"first_repeated_module.dll"), first);
+    EXPECT_EQ(platform.FindLoadedModule(u"second_repeated_module.dll"), second);
+}
+
 TEST(ModulesTest, NeverLoadsThroughTheCurrentDirectory) {
     testing::ScopedTemporaryDirectory directory;
     const std::filesystem::path original =

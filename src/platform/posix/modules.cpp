@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "platform/posix/native_path.h"
 #include "platform/text_conversion.h"
@@ -23,6 +24,42 @@ bool SameFileName(std::string_view loaded, std::string_view wanted) {
         }
     }
     return true;
+}
+
+// The loader's counts of objects added and removed so far: while both stay, the set of loaded
+// objects is the one an earlier walk saw.
+struct LoaderGeneration {
+    unsigned long long adds = 0;
+    unsigned long long subs = 0;
+    bool operator==(const LoaderGeneration&) const = default;
+};
+
+// The last bare-name look-up and its answer, kept for as long as the loader's generation stays.
+// The reporter search asks for the same name on every report.
+struct LoadedModuleAnswer {
+    std::mutex mutex;
+    bool known = false;
+    std::u16string fileName;
+    LoaderGeneration generation;
+    ModuleHandle handle = nullptr;
+};
+
+LoadedModuleAnswer& TheLastLoadedModuleAnswer() {
+    static LoadedModuleAnswer answer;
+    return answer;
+}
+
+int ReadGeneration(dl_phdr_info* info, std::size_t, void* context) {
+    auto* generation = static_cast<LoaderGeneration*>(context);
+    generation->adds = info->dlpi_adds;
+    generation->subs = info->dlpi_subs;
+    return 1;
+}
+
+LoaderGeneration CurrentGeneration() {
+    LoaderGeneration generation;
+    ::dl_iterate_phdr(ReadGeneration, &generation);
+    return generation;
 }
 
 struct LoadedObjectSearch {
@@ -88,12 +125,24 @@ ModuleHandle PosixPlatform::FindLoadedModule(const std::u16string& fileName) {
     if (native.find('/') != std::string::npos) {
         return HandleOfLoaded(native);
     }
+    LoadedModuleAnswer& last = TheLastLoadedModuleAnswer();
+    const std::lock_guard<std::mutex> guard(last.mutex);
+    const LoaderGeneration generation = CurrentGeneration();
+    if (last.known && last.generation == generation && last.fileName == fileName) {
+        return last.handle;
+    }
     const std::string wanted = ModuleFileName(native);
     LoadedObjectSearch search{wanted, {}};
     // The loader's list may not be entered again from the callback, so the handle is taken
     // once the walk is over.
     ::dl_iterate_phdr(MatchLoadedObject, &search);
-    return search.path.empty() ? nullptr : HandleOfLoaded(search.path);
+    const ModuleHandle handle = search.path.empty() ? nullptr : HandleOfLoaded(search.path);
+    // Kept only when no object came or went during the look-up.
+    last.known = CurrentGeneration() == generation;
+    last.fileName = fileName;
+    last.generation = generation;
+    last.handle = handle;
+    return handle;
 }
 
 ModuleHandle PosixPlatform::LoadModule(const std::u16string& path) {
@@ -104,7 +153,7 @@ ModuleHandle PosixPlatform::LoadModule(const std::u16string& path) {
     if (native.front() == '/') {
         return OpenPath(native);
     }
-    if (const std::optional<std::string> executable = NativeExecutablePath()) {
+    if (const std::optional<std::string>& executable = NativeExecutablePath()) {
         const std::size_t separator = executable->rfind('/');
         if (separator != std::string::npos) {
             const std::string besideExecutable = executable->substr(0, separator + 1) + native;

@@ -76,6 +76,6 @@ ReadFileStatus ReadWholeNativeFile(const std::string& nativePath, std::uint64_t 
 bool ReplaceNativeFile(const std::string& nativePath, std::string_view bytes);
 // The executable's path as the system names it (/proc/self/exe, read once per process); empty
 // when unreadable.
-std::optional<std::string> NativeExecutablePath();
+const std::optional<std::string>& NativeExecutablePath();
 
 }  // namespace lumenpyx::platform::posix

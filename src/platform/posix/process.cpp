@@ -36,20 +36,23 @@ std::optional<std::string> ReadExecutableLink() {
 }  // namespace
 
 // The executable does not change while the process runs, so the link is read once.
-std::optional<std::string> NativeExecutablePath() {
+const std::optional<std::string>& NativeExecutablePath() {
     static const std::optional<std::string> path = ReadExecutableLink();
     return path;
 }
 
 std::uint32_t PosixPlatform::ExecutablePath(std::u16string& path) {
-    const std::optional<std::string> native = NativeExecutablePath();
-    if (!native || native->empty()) {
+    // Decoded once as well; empty when unreadable.
+    static const std::u16string text = [] {
+        const std::optional<std::string>& native = NativeExecutablePath();
+        return native ? DecodeUtf8(*native) : std::u16string();
+    }();
+    if (text.empty()) {
         path.clear();
         return 0;
     }
-    const std::u16string text = DecodeUtf8(*native);
     if (text.size() >= executablePathCapacity) {
-        path = text.substr(0, executablePathCapacity - 1);
+        path.assign(text, 0, executablePathCapacity - 1);
         return executablePathCapacity;
     }
     path = text;
