@@ -1,6 +1,8 @@
 #include "engine/layer_file.h"
 
+#include <cstddef>
 #include <iterator>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +37,12 @@ struct LayerElement {
 };
 
 enum class TextReading { notAnArray, failed, read };
+
+// The keys read from a layer and from a strategy, in the order of the indexes below.
+constexpr std::u16string_view layerKeys[] = {u"id", u"ver", u"consistent", u"strategies"};
+enum LayerKey : std::size_t { layerId, layerVer, layerConsistent, layerStrategies };
+constexpr std::u16string_view strategyKeys[] = {u"id", u"name", u"percentage", u"hit"};
+enum StrategyKey : std::size_t { strategyId, strategyName, strategyPercentage, strategyHit };
 
 template <typename Unit>
 class LayerTextReader {
@@ -77,7 +85,8 @@ class LayerTextReader {
             table.erase(element.id);
             return false;
         }
-        LayerEntry& entry = table[element.id];
+        // A record lists its layers in the table's order: each goes in at the end at once.
+        LayerEntry& entry = table.try_emplace(table.end(), element.id)->second;
         entry.id = element.id;
         entry.ver = element.ver;
         entry.consistent = element.consistent;
@@ -91,20 +100,19 @@ class LayerTextReader {
 
     bool ReadElement(LayerElement& element) {
         element.Clear();
-        return ReadObject([&](std::u16string_view name) {
-            if (name == u"id") {
-                return ReadTextOrSkip(element.id);
+        return ReadObject(layerKeys, [&](std::size_t key) {
+            switch (key) {
+                case layerId:
+                    return ReadTextOrSkip(element.id);
+                case layerVer:
+                    return ReadNumberOrSkip(element.ver);
+                case layerConsistent:
+                    return ReadNumberOrSkip(element.consistent);
+                case layerStrategies:
+                    return ReadStrategies(element);
+                default:
+                    return reader.SkipItem();
             }
-            if (name == u"ver") {
-                return ReadNumberOrSkip(element.ver);
-            }
-            if (name == u"consistent") {
-                return ReadNumberOrSkip(element.consistent);
-            }
-            if (name == u"strategies") {
-                return ReadStrategies(element);
-            }
-            return reader.SkipItem();
         });
     }
 
@@ -121,7 +129,7 @@ class LayerTextReader {
             }
             element.strategies.emplace_back();
             element.strategiesValid = true;
-            return ReadMembers([&](std::u16string_view) { return reader.SkipItem(); });
+            return ReadMembers({}, [&](std::size_t) { return reader.SkipItem(); });
         }
         if (kind != ItemKind::array) {
             return reader.SkipItem();
@@ -144,27 +152,26 @@ class LayerTextReader {
     }
 
     bool ReadStrategy(StrategyEntry& strategy) {
-        return ReadObject([&](std::u16string_view name) {
-            if (name == u"id") {
-                return ReadNumberOrSkip(strategy.id);
+        return ReadObject(strategyKeys, [&](std::size_t key) {
+            switch (key) {
+                case strategyId:
+                    return ReadNumberOrSkip(strategy.id);
+                case strategyName:
+                    return ReadTextOrSkip(strategy.name);
+                case strategyPercentage:
+                    return ReadNumberOrSkip(strategy.percentage);
+                case strategyHit:
+                    return ReadNumberOrSkip(strategy.hit);
+                default:
+                    return reader.SkipItem();
             }
-            if (name == u"name") {
-                return ReadTextOrSkip(strategy.name);
-            }
-            if (name == u"percentage") {
-                return ReadNumberOrSkip(strategy.percentage);
-            }
-            if (name == u"hit") {
-                return ReadNumberOrSkip(strategy.hit);
-            }
-            return reader.SkipItem();
         });
     }
 
-    // An object, each member's value read by readMember given its key; any other value is
-    // skipped, as it reads as an empty object.
+    // An object, each member's value read by readMember given its key's index among the keys;
+    // any other value is skipped, as it reads as an empty object.
     template <typename ReadMember>
-    bool ReadObject(ReadMember readMember) {
+    bool ReadObject(std::span<const std::u16string_view> keys, ReadMember readMember) {
         if (reader.PeekItem() != ItemKind::object) {
             return reader.SkipItem();
         }
@@ -172,14 +179,15 @@ class LayerTextReader {
         if (opening != Reader::Opening::items) {
             return opening == Reader::Opening::empty;
         }
-        return ReadMembers(readMember);
+        return ReadMembers(keys, readMember);
     }
 
     // The members of an opened object with items, through its closing bracket.
     template <typename ReadMember>
-    bool ReadMembers(ReadMember readMember) {
+    bool ReadMembers(std::span<const std::u16string_view> keys, ReadMember readMember) {
         for (;;) {
-            if (!reader.ReadKey(&key) || !readMember(std::u16string_view(key))) {
+            std::size_t key = keys.size();
+            if (!reader.ReadKey(keys, key) || !readMember(key)) {
                 return false;
             }
             const typename Reader::Following following = reader.NextInObject();
@@ -208,7 +216,6 @@ class LayerTextReader {
     }
 
     Reader reader;
-    std::u16string key;
 };
 
 template <typename Unit>
