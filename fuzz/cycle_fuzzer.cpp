@@ -74,23 +74,34 @@ std::string LogBytes(const lumenpyx::testing::MemoryPlatform& memory) {
     return memory.FileBytes(logPath).value_or(std::string());
 }
 
+// The statements the log gained since it held before bytes, each told by its prefix's "|~": the
+// log's first statement brings the file's header lines with it.
+std::size_t StatementsAdded(const lumenpyx::testing::MemoryPlatform& memory, std::size_t before) {
+    const std::string added = LogBytes(memory).substr(before);
+    std::size_t count = 0;
+    for (std::size_t at = added.find("|~"); at != std::string::npos;
+         at = added.find("|~", at + 2)) {
+        ++count;
+    }
+    return count;
+}
+
 // The file's layers read straight from it and through its document agree, log lines included.
 void CompareReadings(lumenpyx::testing::MemoryPlatform& memory, const char16_t* path) {
-    const std::string logBefore = LogBytes(memory);
+    const std::size_t straightBefore = LogBytes(memory).size();
     lumenpyx::LayerTable straight;
     const std::optional<bool> straightAnswer = lumenpyx::ReadLayerFile(path, straight);
-    const std::string straightLog = LogBytes(memory).substr(logBefore.size());
+    const std::size_t straightStatements = StatementsAdded(memory, straightBefore);
 
-    const std::string treeBefore = LogBytes(memory);
+    const std::size_t treeBefore = LogBytes(memory).size();
     lumenpyx::LayerTable tree;
     std::optional<bool> treeAnswer;
     PnJson::Document document;
     if (document.LoadFile(path) != 0) {
         treeAnswer = lumenpyx::ReadLayers(document, tree);
     }
-    const std::string treeLog = LogBytes(memory).substr(treeBefore.size());
     if (straightAnswer != treeAnswer || !SameTables(straight, tree) ||
-        straightLog.size() != treeLog.size()) {
+        straightStatements != StatementsAdded(memory, treeBefore)) {
         std::abort();
     }
 }
