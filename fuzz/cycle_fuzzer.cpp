@@ -1,17 +1,21 @@
 // One whole refresh cycle on arbitrary files: the input is the configuration's bytes, the
-// separator, then the record's bytes (no separator: configuration only). A fresh manager runs
+// separator, then the record's bytes (no separator: configuration only). Each file's layers read
+// straight from it are first compared with those ReadLayers reads from its document (answer,
+// table and log lines). A fresh manager then runs
 // the cycle on an in-memory data directory. Afterwards every answer comes from the table, the
 // record written straight from the table holds the bytes the document tree writes for it, and
 // it reads back as exactly that table, so the next process keeps every draw.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "diagnostics/diagnostic_log.h"
 #include "engine/document_schema.h"
 #include "engine/experiment_manager.h"
+#include "engine/layer_file.h"
 #include "json/files.h"
 #include "json/value.h"
 #include "support/memory_platform.h"
@@ -22,6 +26,7 @@ constexpr std::string_view separator = "#record#";
 constexpr char16_t dataDirectory[] = u"C:\\data\\";
 constexpr char16_t configurationPath[] = u"C:\\data\\data\\pyxconfig.json";
 constexpr char16_t recordPath[] = u"C:\\data\\data\\pyxrecord.json";
+constexpr char16_t logPath[] = u"C:\\host\\log\\lumenpyx.log";
 
 // The record's bytes as the document tree writes them: WriteLayer for each layer, then the
 // saved file's bytes of its text.
@@ -64,6 +69,43 @@ bool SameTables(const lumenpyx::LayerTable& left, const lumenpyx::LayerTable& ri
     return true;
 }
 
+// The log's bytes so far.
+std::string LogBytes(const lumenpyx::testing::MemoryPlatform& memory) {
+    return memory.FileBytes(logPath).value_or(std::string());
+}
+
+// The statements the log gained since it held before bytes, each told by its prefix's "|~": the
+// log's first statement brings the file's header lines with it.
+std::size_t StatementsAdded(const lumenpyx::testing::MemoryPlatform& memory, std::size_t before) {
+    const std::string added = LogBytes(memory).substr(before);
+    std::size_t count = 0;
+    for (std::size_t at = added.find("|~"); at != std::string::npos;
+         at = added.find("|~", at + 2)) {
+        ++count;
+    }
+    return count;
+}
+
+// The file's layers read straight from it and through its document agree, log lines included.
+void CompareReadings(lumenpyx::testing::MemoryPlatform& memory, const char16_t* path) {
+    const std::size_t straightBefore = LogBytes(memory).size();
+    lumenpyx::LayerTable straight;
+    const std::optional<bool> straightAnswer = lumenpyx::ReadLayerFile(path, straight);
+    const std::size_t straightStatements = StatementsAdded(memory, straightBefore);
+
+    const std::size_t treeBefore = LogBytes(memory).size();
+    lumenpyx::LayerTable tree;
+    std::optional<bool> treeAnswer;
+    PnJson::Document document;
+    if (document.LoadFile(path) != 0) {
+        treeAnswer = lumenpyx::ReadLayers(document, tree);
+    }
+    if (straightAnswer != treeAnswer || !SameTables(straight, tree) ||
+        straightStatements != StatementsAdded(memory, treeBefore)) {
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -80,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     lumenpyx::DiagnosticLog::ResetForTesting();
     lumenpyx::logEnabled = 1;
+    CompareReadings(memory, configurationPath);
+    CompareReadings(memory, recordPath);
 
     lumenpyx::ExperimentManager manager;
     if (manager.Start(dataDirectory) != 1) {

@@ -9,10 +9,6 @@
 
 #include "engine/layer_entry.h"
 
-namespace PnJson {
-class Document;
-}
-
 namespace lumenpyx {
 
 class ExperimentManager {
@@ -34,7 +30,9 @@ class ExperimentManager {
     bool LoadRecord();
     bool UpdateFromConfig();
     bool SaveRecord();
-    bool ReadDataFile(std::int32_t index, PnJson::Document& document);
+    // Reads the layers of a data file (record or configuration) into the empty table; false,
+    // with the table empty, when the file is missing or does not parse, or holds no layer.
+    bool ReadDataFile(std::int32_t index, LayerTable& table);
 
     // The merge; REQUIRES: lock held.
     void MergeConfiguration(const LayerTable& configuration);

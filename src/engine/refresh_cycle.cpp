@@ -4,11 +4,10 @@
 
 #include "diagnostics/diagnostic_log.h"
 #include "engine/data_files.h"
-#include "engine/document_schema.h"
 #include "engine/experiment_manager.h"
+#include "engine/layer_file.h"
 #include "engine/record_bytes.h"
 #include "json/files.h"
-#include "json/value.h"
 #include "locations/data_locations.h"
 #include "platform/platform.h"
 
@@ -76,35 +75,28 @@ void ExperimentManager::Refresh() {
 bool ExperimentManager::LoadRecord() {
     LogLine(u"begin load local abtest record");
     layers.clear();
-    PnJson::Document document;
-    if (!ReadDataFile(recordFile, document)) {
-        return false;
-    }
-    return ReadLayers(document, layers);
+    return ReadDataFile(recordFile, layers);
 }
 
-bool ExperimentManager::ReadDataFile(std::int32_t index, PnJson::Document& document) {
+bool ExperimentManager::ReadDataFile(std::int32_t index, LayerTable& table) {
     const std::u16string path = DataFilePath(*this, index);
     if (!platform::CurrentPlatform().QueryAttributes(path).has_value()) {
         LogLine(u"local abtest record file not found");
         return false;
     }
-    if (document.LoadFile(path.c_str()) == 0) {
+    const std::optional<bool> read = ReadLayerFile(path.c_str(), table);
+    if (!read.has_value()) {
         // "prase" is the log text readers of the log match on: keep the misspelling.
         LogLine(u"local abtest record file prase failed");
         return false;
     }
-    return true;
+    return *read;
 }
 
 bool ExperimentManager::UpdateFromConfig() {
     LogLine(u"begin update local abtest record");
-    PnJson::Document document;
-    if (!ReadDataFile(configurationFile, document)) {
-        return false;
-    }
     LayerTable configuration;
-    if (!ReadLayers(document, configuration)) {
+    if (!ReadDataFile(configurationFile, configuration)) {
         return false;
     }
     MergeConfiguration(configuration);

@@ -7,6 +7,7 @@
 #include <new>
 #include <string_view>
 
+#include "json/text_reader.h"
 #include "json/value.h"
 #include "platform/platform.h"
 #include "platform/text_conversion.h"
@@ -62,10 +63,8 @@ std::optional<std::u16string> DecodeData(const Encoding& encoding, std::string_v
     return CurrentPlatform().MultiByteToUtf16(*encoding.codePage, data.substr(0, data.find('\0')));
 }
 
-// The decoded text of the whole file; empty when it cannot be read, no memory is left for its
-// bytes or the system refuses the conversion. The bytes are gone when this answers, so that
-// they and the tree parsed from the text are never held at once.
-std::optional<std::u16string> ReadText(const char16_t* path) {
+// The whole file's bytes; empty when it cannot be read or no memory is left for them.
+std::optional<std::string> ReadBytes(const char16_t* path) {
     std::string bytes;
     try {
         if (CurrentPlatform().ReadWholeFile(path, largestFileSize, bytes) !=
@@ -75,7 +74,27 @@ std::optional<std::u16string> ReadText(const char16_t* path) {
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
-    return DecodeBytes(bytes);
+    return bytes;
+}
+
+// The length of the UTF-8 text the bytes hold as they are, or -1: after the mark when they are
+// well-formed; without a mark when they are ASCII, which every ANSI code page reads as ASCII.
+std::int32_t Utf8TextLength(std::string_view bytes) {
+    const Encoding& encoding = EncodingOf(bytes);
+    if (encoding.codePage == CodePage::utf8) {
+        return ValidUtf8Length(bytes.substr(encoding.mark.size()));
+    }
+    if (encoding.codePage == CodePage::ansi) {
+        const std::string_view text = bytes.substr(0, bytes.find('\0'));
+        const bool ascii = std::all_of(text.begin(), text.end(), [](char byte) {
+            return static_cast<unsigned char>(byte) < 0x80;
+        });
+        if (ascii &&
+            text.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+            return static_cast<std::int32_t>(text.size());
+        }
+    }
+    return -1;
 }
 
 // The units the parse reads: those before the first zero unit, which ends a text for the parse,
@@ -98,6 +117,45 @@ int ReplaceWithBytes(const char16_t* path, std::string_view bytes) {
 }
 
 }  // namespace
+
+std::optional<FileText> FileText::Read(const char16_t* path) {
+    std::optional<std::string> bytes = ReadBytes(path);
+    if (!bytes.has_value()) {
+        return std::nullopt;
+    }
+    FileText text;
+    text.utf8Start = EncodingOf(*bytes).mark.size();
+    text.utf8Length = Utf8TextLength(*bytes);
+    if (text.utf8Length < 0) {
+        // Decoded at once, and the bytes go before anything reads the text.
+        text.units = DecodeBytes(*bytes);
+        if (!text.units.has_value()) {
+            return std::nullopt;
+        }
+    } else {
+        text.bytes = std::move(*bytes);
+    }
+    return text;
+}
+
+std::string_view FileText::Utf8() const {
+    if (utf8Length < 0) {
+        return {};
+    }
+    return std::string_view(bytes).substr(utf8Start, static_cast<std::size_t>(utf8Length));
+}
+
+std::optional<std::u16string_view> FileText::Units() {
+    if (!units.has_value()) {
+        units = DecodeBytes(bytes);
+        std::string().swap(bytes);
+        utf8Length = -1;
+        if (!units.has_value()) {
+            return std::nullopt;
+        }
+    }
+    return std::u16string_view(*units).substr(0, static_cast<std::size_t>(ParsedLength(*units)));
+}
 
 int EnsureParentDirectories(const char16_t* path) {
     if (path == nullptr) {
@@ -154,11 +212,15 @@ int Document::LoadFile(const char16_t* path) {
     if (path == nullptr) {
         return 0;
     }
-    const std::optional<std::u16string> text = ReadText(path);
+    std::optional<FileText> file = FileText::Read(path);
+    if (!file.has_value()) {
+        return 0;
+    }
+    const std::optional<std::u16string_view> text = file->Units();
     if (!text.has_value()) {
         return 0;
     }
-    return Parse(text->c_str(), ParsedLength(*text));
+    return Parse(text->data(), static_cast<std::int32_t>(text->size()));
 }
 
 int Document::SaveFile(const char16_t* path) const {

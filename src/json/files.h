@@ -3,6 +3,7 @@
 // layer; Document::LoadFile and Document::SaveFile are defined with these helpers.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,31 @@ std::optional<std::u16string> DecodeBytes(std::string_view bytes);
 // The bytes of a saved file: EF BB BF, then the text as UTF-8 without a terminating zero.
 // Empty when the system refuses the conversion. A null text counts as empty text.
 std::optional<std::string> EncodeText(const char16_t* text);
+
+// A whole file's text, read once. Where every decoding of the bytes gives the same units, UTF-8
+// after the mark and ASCII alone without one (the same in every ANSI code page), they are kept
+// as they are for a reader of UTF-8; other bytes are decoded at once, as LoadFile decodes them.
+class FileText {
+  public:
+    // Empty when the file cannot be read, no memory is left for it or the system refuses to
+    // decode it.
+    static std::optional<FileText> Read(const char16_t* path);
+
+    // True when the text is kept as UTF-8 bytes.
+    bool IsUtf8() const { return utf8Length >= 0; }
+    // The UTF-8 text's bytes, before the first zero byte (which follows them); empty when the
+    // text is units.
+    std::string_view Utf8() const;
+    // The units a parse reads: those before the first zero unit, at most as many as a position
+    // counts. UTF-8 bytes are decoded now and dropped; empty when the system refuses that.
+    std::optional<std::u16string_view> Units();
+
+  private:
+    std::string bytes;
+    std::size_t utf8Start = 0;     // the mark's length, if any
+    std::int32_t utf8Length = -1;  // -1 when the text is units
+    std::optional<std::u16string> units;
+};
 
 // Saves a file's bytes as SaveFile saves a document's: the missing directories of the path are
 // created, then the file is replaced by the bytes. Empty bytes stand for a document without a

@@ -118,18 +118,20 @@ void* OpenPath(const std::string& path) {
 // ASCII case and with ".dll" meant when it has no extension, and runs no library search (glibc's
 // dlopen of a bare name would run it whole).
 ModuleHandle PosixPlatform::FindLoadedModule(const std::u16string& fileName) {
+    LoadedModuleAnswer& last = TheLastLoadedModuleAnswer();
+    // Only a bare name's answer is kept, so a name asked again is answered before any
+    // conversion of it.
+    const std::lock_guard<std::mutex> guard(last.mutex);
+    const LoaderGeneration generation = CurrentGeneration();
+    if (last.known && last.generation == generation && last.fileName == fileName) {
+        return last.handle;
+    }
     const std::string native = NativePath(fileName);
     if (native.empty()) {
         return nullptr;
     }
     if (native.find('/') != std::string::npos) {
         return HandleOfLoaded(native);
-    }
-    LoadedModuleAnswer& last = TheLastLoadedModuleAnswer();
-    const std::lock_guard<std::mutex> guard(last.mutex);
-    const LoaderGeneration generation = CurrentGeneration();
-    if (last.known && last.generation == generation && last.fileName == fileName) {
-        return last.handle;
     }
     const std::string wanted = ModuleFileName(native);
     LoadedObjectSearch search{wanted, {}};

@@ -1,0 +1,263 @@
+#include "engine/layer_file.h"
+
+#include <cstddef>
+#include <iterator>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "diagnostics/diagnostic_log.h"
+#include "engine/document_schema.h"
+#include "json/files.h"
+#include "json/text_reader.h"
+#include "json/value.h"
+
+namespace lumenpyx {
+namespace {
+
+using PnJson::ItemKind;
+
+// One element of the root array as ReadLayers takes it: of each key the last member counts,
+// and what is not an object reads as an empty one.
+struct LayerElement {
+    std::u16string id;
+    std::int32_t ver = 0;
+    std::int32_t consistent = 0;
+    bool strategiesValid = false;
+    std::vector<StrategyEntry> strategies;
+
+    void Clear() {
+        id.clear();
+        ver = 0;
+        consistent = 0;
+        strategiesValid = false;
+        strategies.clear();
+    }
+};
+
+enum class TextReading { notAnArray, failed, read };
+
+// The keys read from a layer and from a strategy, in the order of the indexes below.
+constexpr std::u16string_view layerKeys[] = {u"id", u"ver", u"consistent", u"strategies"};
+enum LayerKey : std::size_t { layerId, layerVer, layerConsistent, layerStrategies };
+constexpr std::u16string_view strategyKeys[] = {u"id", u"name", u"percentage", u"hit"};
+enum StrategyKey : std::size_t { strategyId, strategyName, strategyPercentage, strategyHit };
+
+template <typename Unit>
+class LayerTextReader {
+  public:
+    using Reader = PnJson::TextReader<Unit>;
+
+    LayerTextReader(const Unit* text, std::int32_t length) : reader(text, length) {}
+
+    // The root array's layers into the table; the count of layers dropped for their strategies
+    // in invalidStrategies.
+    TextReading ReadRoot(LayerTable& table, int& invalidStrategies) {
+        if (reader.PeekAfterBlanks() != u'[') {
+            return TextReading::notAnArray;
+        }
+        const typename Reader::Opening opening = reader.OpenArray();
+        if (opening != Reader::Opening::items) {
+            return opening == Reader::Opening::empty ? TextReading::read : TextReading::failed;
+        }
+        LayerElement element;
+        for (;;) {
+            if (!ReadElement(element)) {
+                return TextReading::failed;
+            }
+            if (!Store(element, table)) {
+                ++invalidStrategies;
+            }
+            const typename Reader::Following following = reader.NextInArray();
+            if (following != Reader::Following::item) {
+                return following == Reader::Following::closed ? TextReading::read
+                                                              : TextReading::failed;
+            }
+        }
+    }
+
+  private:
+    // As ReadLayers stores an element: false when its strategies drop it, and any earlier layer
+    // of its id with it.
+    static bool Store(LayerElement& element, LayerTable& table) {
+        if (!element.strategiesValid) {
+            table.erase(element.id);
+            return false;
+        }
+        // A record lists its layers in the table's order: each goes in at the end at once.
+        LayerEntry& entry = table.try_emplace(table.end(), element.id)->second;
+        entry.id = element.id;
+        entry.ver = element.ver;
+        entry.consistent = element.consistent;
+        // Sized once, as ReadStrategies sizes it; the element's list keeps its room for the next.
+        entry.strategies.reserve(entry.strategies.size() + element.strategies.size());
+        entry.strategies.insert(entry.strategies.end(),
+                                std::make_move_iterator(element.strategies.begin()),
+                                std::make_move_iterator(element.strategies.end()));
+        return true;
+    }
+
+    bool ReadElement(LayerElement& element) {
+        element.Clear();
+        return ReadObject(layerKeys, [&](std::size_t key) {
+            switch (key) {
+                case layerId:
+                    return ReadTextOrSkip(element.id);
+                case layerVer:
+                    return ReadNumberOrSkip(element.ver);
+                case layerConsistent:
+                    return ReadNumberOrSkip(element.consistent);
+                case layerStrategies:
+                    return ReadStrategies(element);
+                default:
+                    return reader.SkipItem();
+            }
+        });
+    }
+
+    // A layer's strategies: every element of an array, and a single one of default values for
+    // an object that has members, as navigation turns such an object into an array of one.
+    bool ReadStrategies(LayerElement& element) {
+        element.strategies.clear();
+        element.strategiesValid = false;
+        const ItemKind kind = reader.PeekItem();
+        if (kind == ItemKind::object) {
+            const typename Reader::Opening opening = reader.OpenObject();
+            if (opening != Reader::Opening::items) {
+                return opening == Reader::Opening::empty;
+            }
+            element.strategies.emplace_back();
+            element.strategiesValid = true;
+            return ReadMembers({}, [&](std::size_t) { return reader.SkipItem(); });
+        }
+        if (kind != ItemKind::array) {
+            return reader.SkipItem();
+        }
+        const typename Reader::Opening opening = reader.OpenArray();
+        if (opening != Reader::Opening::items) {
+            return opening == Reader::Opening::empty;
+        }
+        element.strategiesValid = true;
+        for (;;) {
+            StrategyEntry& strategy = element.strategies.emplace_back();
+            if (!ReadStrategy(strategy)) {
+                return false;
+            }
+            const typename Reader::Following following = reader.NextInArray();
+            if (following != Reader::Following::item) {
+                return following == Reader::Following::closed;
+            }
+        }
+    }
+
+    bool ReadStrategy(StrategyEntry& strategy) {
+        return ReadObject(strategyKeys, [&](std::size_t key) {
+            switch (key) {
+                case strategyId:
+                    return ReadNumberOrSkip(strategy.id);
+                case strategyName:
+                    return ReadTextOrSkip(strategy.name);
+                case strategyPercentage:
+                    return ReadNumberOrSkip(strategy.percentage);
+                case strategyHit:
+                    return ReadNumberOrSkip(strategy.hit);
+                default:
+                    return reader.SkipItem();
+            }
+        });
+    }
+
+    // An object, each member's value read by readMember given its key's index among the keys;
+    // any other value is skipped, as it reads as an empty object.
+    template <typename ReadMember>
+    bool ReadObject(std::span<const std::u16string_view> keys, ReadMember readMember) {
+        if (reader.PeekItem() != ItemKind::object) {
+            return reader.SkipItem();
+        }
+        const typename Reader::Opening opening = reader.OpenObject();
+        if (opening != Reader::Opening::items) {
+            return opening == Reader::Opening::empty;
+        }
+        return ReadMembers(keys, readMember);
+    }
+
+    // The members of an opened object with items, through its closing bracket.
+    template <typename ReadMember>
+    bool ReadMembers(std::span<const std::u16string_view> keys, ReadMember readMember) {
+        for (;;) {
+            std::size_t key = keys.size();
+            if (!reader.ReadKey(keys, key) || !readMember(key)) {
+                return false;
+            }
+            const typename Reader::Following following = reader.NextInObject();
+            if (following != Reader::Following::item) {
+                return following == Reader::Following::closed;
+            }
+        }
+    }
+
+    // A number as AsInt reads it: any other value reads as 0.
+    bool ReadNumberOrSkip(std::int32_t& number) {
+        if (reader.PeekItem() == ItemKind::number) {
+            return reader.ReadInteger(number);
+        }
+        number = 0;
+        return reader.SkipItem();
+    }
+
+    // A text as AsString reads it: any other value reads as the empty text.
+    bool ReadTextOrSkip(std::u16string& text) {
+        if (reader.PeekItem() == ItemKind::string) {
+            return reader.ReadString(&text);
+        }
+        text.clear();
+        return reader.SkipItem();
+    }
+
+    Reader reader;
+};
+
+template <typename Unit>
+TextReading ReadLayerText(const Unit* text, std::size_t length, LayerTable& table) {
+    int invalidStrategies = 0;
+    LayerTextReader<Unit> layerReader(text, static_cast<std::int32_t>(length));
+    const TextReading reading = layerReader.ReadRoot(table, invalidStrategies);
+    if (reading == TextReading::failed) {
+        table.clear();
+        return reading;
+    }
+    // ReadLayers logs each dropped layer as it goes; here the text is known to parse first.
+    for (int line = 0; line < invalidStrategies && logEnabled; ++line) {
+        DiagnosticLog::Acquire().Append(u"json strategies not valid").EndLine();
+    }
+    return reading;
+}
+
+}  // namespace
+
+std::optional<bool> ReadLayerFile(const char16_t* path, LayerTable& table) {
+    std::optional<PnJson::FileText> file = PnJson::FileText::Read(path);
+    if (!file.has_value()) {
+        return std::nullopt;
+    }
+    TextReading reading = TextReading::notAnArray;
+    if (file->IsUtf8()) {
+        const std::string_view text = file->Utf8();
+        reading = ReadLayerText(text.data(), text.size(), table);
+    } else if (const std::optional<std::u16string_view> text = file->Units()) {
+        reading = ReadLayerText(text->data(), text->size(), table);
+    }
+    if (reading != TextReading::notAnArray) {
+        return reading == TextReading::read ? std::optional<bool>(!table.empty()) : std::nullopt;
+    }
+    const std::optional<std::u16string_view> text = file->Units();
+    PnJson::Document document;
+    if (!text.has_value() ||
+        document.Parse(text->data(), static_cast<std::int32_t>(text->size())) == 0) {
+        return std::nullopt;
+    }
+    return ReadLayers(document, table);
+}
+
+}  // namespace lumenpyx

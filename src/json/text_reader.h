@@ -1,0 +1,413 @@
+// Reads a text item by item with the grammar Document::Parse follows, building no tree: for a
+// reader that keeps a few values of a large text and skips the rest. It answers only whether
+// each step read; error codes and positions are the parser's alone.
+//
+// The units are UTF-16 (char16_t) or UTF-8 bytes (char) that ValidUtf8Length accepted: every
+// character the grammar looks at is ASCII, so a byte stands where its unit would, and a
+// string's bytes are decoded as they are read.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "json/parser.h"
+
+namespace PnJson {
+
+// The bytes of a UTF-8 text before its first zero byte when all of them are well-formed UTF-8
+// (no overlong form, surrogate or value past U+10FFFF), which every decoder turns into the same
+// units; -1 otherwise, or when the length does not fit a text position.
+std::int32_t ValidUtf8Length(std::string_view bytes);
+
+// Appends a run of a string's units without escapes to the text, decoding UTF-8 bytes.
+void AppendStringUnits(std::u16string& text, const char16_t* run, std::int32_t count);
+void AppendStringUnits(std::u16string& text, const char* run, std::int32_t count);
+// The unit of the escape whose letter is at letter, as the parser decodes it; 0 when invalid.
+char16_t EscapedUnit(const char16_t* letter);
+char16_t EscapedUnit(const char* letter);
+
+// What the next value is, told by its first character as the parser tells it.
+enum class ItemKind { none, string, number, literal, array, object };
+
+template <typename Unit>
+class TextReader {
+  public:
+    // The text's units before its first zero; text[length] must be readable and zero.
+    TextReader(const Unit* text, std::int32_t length);
+
+    // Skips blanks; the unit there, or 0 at the end of the text.
+    char16_t PeekAfterBlanks();
+    // Skips blanks; the kind of value that starts there.
+    ItemKind PeekItem();
+
+    // How a container begins: with its closing bracket at once, or with an item.
+    enum class Opening { failed, empty, items };
+    // How an item of a container is followed: by a separator and another item, or by the
+    // closing bracket.
+    enum class Following { failed, item, closed };
+
+    // "[" after blanks (a container nested past the parser's limit fails).
+    Opening OpenArray();
+    Following NextInArray();
+    // "{" after blanks; with items, ReadKey reads the first key.
+    Opening OpenObject();
+    Following NextInObject();
+    // A member's key and the colon after it; matched is the index of the key among the names
+    // (which are ASCII), names.size() when it is none of them.
+    bool ReadKey(std::span<const std::u16string_view> names, std::size_t& matched);
+
+    // The values, each after blanks. A string is read into text unless it is null.
+    bool ReadString(std::u16string* text);
+    bool ReadInteger(std::int32_t& number);
+    // Any value, nested containers included, checked as the parser checks it.
+    bool SkipItem();
+
+  private:
+    bool AtEnd() const { return remaining <= 0; }
+    bool AtLastIndex() const { return remaining == 1; }
+    static char16_t Widen(char16_t unit) { return unit; }
+    static char16_t Widen(char unit) { return static_cast<unsigned char>(unit); }
+    char16_t Current() const { return Widen(*at); }
+    void Advance(std::int32_t count) {
+        at += count;
+        remaining -= count;
+    }
+    // Most tokens follow one another at once: only a blank starts the walk over a run of them.
+    void SkipBlanks() {
+        if (remaining > 0 && Widen(*at) <= u' ') {
+            SkipBlankRun();
+        }
+    }
+    void SkipBlankRun();
+    bool Enter();
+    bool SkipLiteral();
+
+    // The index of the units among the names, names.size() when none.
+    template <typename Other>
+    static std::size_t Match(std::span<const std::u16string_view> names, const Other* units,
+                             std::size_t count);
+
+    const Unit* at;
+    std::int32_t remaining;
+    std::int32_t depth = 0;
+    std::u16string scratch;  // a key with escapes, decoded
+};
+
+// Defined here, so that a reader's calls inline into the loop that makes them.
+
+inline bool IsBlankUnit(char16_t unit) {
+    constexpr std::uint64_t blanks = (std::uint64_t{1} << u'\t') | (std::uint64_t{1} << u'\n') |
+                                     (std::uint64_t{1} << u'\r') | (std::uint64_t{1} << u' ');
+    return unit <= u' ' && ((blanks >> unit) & 1) != 0;
+}
+
+inline bool IsDigitUnit(char16_t unit) {
+    return unit >= u'0' && unit <= u'9';
+}
+
+template <typename Unit>
+TextReader<Unit>::TextReader(const Unit* text, std::int32_t length)
+    : at(text), remaining(std::max(length, 0)) {}
+
+template <typename Unit>
+void TextReader<Unit>::SkipBlankRun() {
+    const Unit* const end = at + remaining;
+    const Unit* position = at;
+    for (;;) {
+        // Indentation is long runs of spaces: four at a time where the text has four more units.
+        while (end - position >= 4 && position[0] == ' ' && position[1] == ' ' &&
+               position[2] == ' ' && position[3] == ' ') {
+            position += 4;
+        }
+        if (position == end || !IsBlankUnit(Widen(*position))) {
+            break;
+        }
+        ++position;
+    }
+    Advance(static_cast<std::int32_t>(position - at));
+}
+
+template <typename Unit>
+char16_t TextReader<Unit>::PeekAfterBlanks() {
+    SkipBlanks();
+    return AtEnd() ? u'\0' : Current();
+}
+
+template <typename Unit>
+ItemKind TextReader<Unit>::PeekItem() {
+    SkipBlanks();
+    if (AtEnd()) {
+        return ItemKind::none;
+    }
+    const char16_t unit = Current();
+    switch (unit) {
+        case u'"':
+            return ItemKind::string;
+        case u'[':
+            return ItemKind::array;
+        case u'{':
+            return ItemKind::object;
+        case u't':
+        case u'f':
+        case u'n':
+            return ItemKind::literal;
+        default:
+            return unit == u'-' || IsDigitUnit(unit) ? ItemKind::number : ItemKind::none;
+    }
+}
+
+template <typename Unit>
+bool TextReader<Unit>::Enter() {
+    if (depth >= maxNestingDepth) {
+        return false;
+    }
+    ++depth;
+    return true;
+}
+
+template <typename Unit>
+typename TextReader<Unit>::Opening TextReader<Unit>::OpenArray() {
+    if (!Enter()) {
+        return Opening::failed;
+    }
+    SkipBlanks();
+    if (AtLastIndex() || Current() != u'[') {
+        return Opening::failed;
+    }
+    Advance(1);
+    SkipBlanks();
+    if (!AtEnd() && Current() == u']') {
+        Advance(1);
+        --depth;
+        return Opening::empty;
+    }
+    return Opening::items;
+}
+
+template <typename Unit>
+typename TextReader<Unit>::Following TextReader<Unit>::NextInArray() {
+    SkipBlanks();
+    if (!AtEnd() && Current() == u']') {
+        Advance(1);
+        --depth;
+        return Following::closed;
+    }
+    if (AtEnd() || Current() != u',') {
+        return Following::failed;
+    }
+    Advance(1);
+    return Following::item;
+}
+
+template <typename Unit>
+typename TextReader<Unit>::Opening TextReader<Unit>::OpenObject() {
+    if (!Enter()) {
+        return Opening::failed;
+    }
+    SkipBlanks();
+    if (AtLastIndex() || Current() != u'{') {
+        return Opening::failed;
+    }
+    Advance(1);
+    SkipBlanks();
+    if (!AtEnd() && Current() == u'}') {
+        Advance(1);
+        --depth;
+        return Opening::empty;
+    }
+    return Opening::items;
+}
+
+template <typename Unit>
+typename TextReader<Unit>::Following TextReader<Unit>::NextInObject() {
+    SkipBlanks();
+    if (!AtEnd() && Current() == u'}') {
+        Advance(1);
+        --depth;
+        return Following::closed;
+    }
+    if (AtEnd() || Current() != u',') {
+        return Following::failed;
+    }
+    Advance(1);
+    return Following::item;
+}
+
+template <typename Unit>
+template <typename Other>
+std::size_t TextReader<Unit>::Match(std::span<const std::u16string_view> names, const Other* units,
+                                    std::size_t count) {
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        const std::u16string_view name = names[index];
+        if (name.size() == count &&
+            std::equal(name.begin(), name.end(), units,
+                       [](char16_t wanted, Other unit) { return wanted == Widen(unit); })) {
+            return index;
+        }
+    }
+    return names.size();
+}
+
+template <typename Unit>
+bool TextReader<Unit>::ReadKey(std::span<const std::u16string_view> names, std::size_t& matched) {
+    SkipBlanks();
+    if (AtLastIndex() || Current() != u'"') {
+        return false;
+    }
+    // Most keys hold no escape: they are compared where they lie in the text.
+    const Unit* const start = at + 1;
+    const Unit* const end = at + remaining;
+    const Unit* run = start;
+    while (run != end && *run != '"' && *run != '\\') {
+        ++run;
+    }
+    if (run != end && *run == '"') {
+        matched = Match(names, start, static_cast<std::size_t>(run - start));
+        Advance(static_cast<std::int32_t>(run - at) + 1);
+    } else {
+        if (!ReadString(&scratch)) {
+            return false;
+        }
+        matched = Match(names, scratch.data(), scratch.size());
+    }
+    SkipBlanks();
+    if (AtLastIndex() || Current() != u':') {
+        return false;
+    }
+    Advance(1);
+    return true;
+}
+
+template <typename Unit>
+bool TextReader<Unit>::ReadString(std::u16string* text) {
+    SkipBlanks();
+    if (AtLastIndex() || Current() != u'"') {
+        return false;
+    }
+    Advance(1);
+    if (text != nullptr) {
+        text->clear();
+    }
+    for (;;) {
+        const Unit* const end = at + remaining;
+        const Unit* run = at;
+        while (run != end && *run != '"' && *run != '\\') {
+            ++run;
+        }
+        const auto length = static_cast<std::int32_t>(run - at);
+        if (text != nullptr) {
+            AppendStringUnits(*text, at, length);
+        }
+        Advance(length);
+        if (AtEnd()) {
+            return false;
+        }
+        if (Current() == u'"') {
+            Advance(1);
+            return true;
+        }
+        const Unit* const letter = at + 1;
+        const char16_t unit = EscapedUnit(letter);
+        if (unit == 0) {
+            return false;
+        }
+        if (text != nullptr) {
+            text->push_back(unit);
+        }
+        Advance(*letter == 'u' ? 6 : 2);
+    }
+}
+
+template <typename Unit>
+bool TextReader<Unit>::ReadInteger(std::int32_t& number) {
+    SkipBlanks();
+    number = 0;
+    bool negative = false;
+    if (!AtEnd() && Current() == u'-') {
+        Advance(1);
+        if (AtEnd()) {
+            return false;
+        }
+        negative = true;
+    }
+    // Unsigned arithmetic wraps as the 32-bit two's complement reading requires.
+    std::uint32_t value = 0;
+    std::int32_t digits = 0;
+    while (digits < remaining && IsDigitUnit(Widen(at[digits]))) {
+        value = value * 10u + static_cast<std::uint32_t>(at[digits] - '0');
+        ++digits;
+    }
+    if (digits == 0) {
+        return false;
+    }
+    Advance(digits);
+    number = static_cast<std::int32_t>(negative ? 0u - value : value);
+    return true;
+}
+
+template <typename Unit>
+bool TextReader<Unit>::SkipLiteral() {
+    for (const std::string_view literal : {"true", "false", "null"}) {
+        if (remaining >= static_cast<std::int32_t>(literal.size()) &&
+            std::equal(literal.begin(), literal.end(), at,
+                       [](char wanted, Unit unit) { return unit == static_cast<Unit>(wanted); })) {
+            Advance(static_cast<std::int32_t>(literal.size()));
+            return true;
+        }
+    }
+    return false;
+}
+
+template <typename Unit>
+bool TextReader<Unit>::SkipItem() {
+    switch (PeekItem()) {
+        case ItemKind::string:
+            return ReadString(nullptr);
+        case ItemKind::number: {
+            std::int32_t number = 0;
+            return ReadInteger(number);
+        }
+        case ItemKind::literal:
+            return SkipLiteral();
+        case ItemKind::array: {
+            Opening opening = OpenArray();
+            if (opening != Opening::items) {
+                return opening == Opening::empty;
+            }
+            for (;;) {
+                if (!SkipItem()) {
+                    return false;
+                }
+                const Following following = NextInArray();
+                if (following != Following::item) {
+                    return following == Following::closed;
+                }
+            }
+        }
+        case ItemKind::object: {
+            Opening opening = OpenObject();
+            if (opening != Opening::items) {
+                return opening == Opening::empty;
+            }
+            std::size_t ignored = 0;
+            for (;;) {
+                if (!ReadKey({}, ignored) || !SkipItem()) {
+                    return false;
+                }
+                const Following following = NextInObject();
+                if (following != Following::item) {
+                    return following == Following::closed;
+                }
+            }
+        }
+        case ItemKind::none:
+            break;
+    }
+    return false;
+}
+
+}  // namespace PnJson

@@ -1,0 +1,252 @@
+// The layers read straight from a file against the layers ReadLayers reads from the document
+// LoadFile makes of the same file: the answer, the table and the log lines must be the same for
+// every text, valid or not, in every encoding a file may have.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/document_schema.h"
+#include "engine/layer_file.h"
+#include "engine_fixture.h"
+#include "json/value.h"
+#include "platform/text_conversion.h"
+
+namespace lumenpyx {
+namespace {
+
+using namespace std::string_literals;
+using testing::EngineFixture;
+
+constexpr char16_t path[] = u"C:\\data\\layers.json";
+
+struct Reading {
+    std::optional<bool> answer;
+    LayerTable table;
+    std::vector<std::u16string> logLines;
+};
+
+// The log lines written since count lines were there.
+std::vector<std::u16string> LinesSince(const EngineFixture& fixture, std::size_t count) {
+    const std::vector<std::u16string> lines = fixture.LogLines();
+    return std::vector<std::u16string>(lines.begin() + static_cast<std::ptrdiff_t>(count),
+                                       lines.end());
+}
+
+Reading ReadStraight(const EngineFixture& fixture) {
+    Reading reading;
+    const std::size_t before = fixture.LogLines().size();
+    reading.answer = ReadLayerFile(path, reading.table);
+    reading.logLines = LinesSince(fixture, before);
+    return reading;
+}
+
+Reading ReadThroughTheTree(const EngineFixture& fixture) {
+    Reading reading;
+    const std::size_t before = fixture.LogLines().size();
+    PnJson::Document document;
+    if (document.LoadFile(path) != 0) {
+        reading.answer = ReadLayers(document, reading.table);
+    }
+    reading.logLines = LinesSince(fixture, before);
+    return reading;
+}
+
+void ExpectSameReading(const Reading& straight, const Reading& tree) {
+    EXPECT_EQ(straight.answer, tree.answer);
+    EXPECT_EQ(straight.logLines, tree.logLines);
+    ASSERT_EQ(straight.table.size(), tree.table.size());
+    for (auto left = straight.table.begin(), right = tree.table.begin();
+         left != straight.table.end(); ++left, ++right) {
+        EXPECT_EQ(left->first, right->first);
+        const LayerEntry& a = left->second;
+        const LayerEntry& b = right->second;
+        EXPECT_EQ(a.id, b.id);
+        EXPECT_EQ(a.ver, b.ver);
+        EXPECT_EQ(a.consistent, b.consistent);
+        EXPECT_EQ(a.stamp, b.stamp);
+        ASSERT_EQ(a.strategies.size(), b.strategies.size());
+        for (std::size_t index = 0; index < a.strategies.size(); ++index) {
+            EXPECT_EQ(a.strategies[index].id, b.strategies[index].id);
+            EXPECT_EQ(a.strategies[index].hit, b.strategies[index].hit);
+            EXPECT_EQ(a.strategies[index].name, b.strategies[index].name);
+            EXPECT_EQ(a.strategies[index].percentage, b.strategies[index].percentage);
+        }
+    }
+}
+
+// The bytes of a file holding the text: UTF-8 after its mark, UTF-16 little-endian after its
+// mark, and the same UTF-8 bytes without a mark, read in the ANSI code page.
+std::vector<std::string> Encodings(const std::string& utf8) {
+    const std::u16string units = platform::DecodeUtf8(utf8);
+    std::string utf16 = "\xFF\xFE";
+    for (const char16_t unit : units) {
+        utf16.push_back(static_cast<char>(unit & 0xFF));
+        utf16.push_back(static_cast<char>(unit >> 8));
+    }
+    return {"\xEF\xBB\xBF" + utf8, utf16, utf8};
+}
+
+std::string Nested(int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']');
+}
+
+const std::string layer =
+    R"({"id":"L","ver":2,"consistent":1,"strategies":[{"id":7,"percentage":100}]})";
+
+// Texts that take every turn of both readings. A layer object sits at depth 2, so a member
+// holding n nested arrays reaches depth 2 + n, against the parser's limit of 256.
+const std::vector<std::string> texts = {
+    // Records as the component writes them, and configurations as authors do.
+    "[\r\n    {\r\n        \"consistent\": 1,\r\n        \"id\": \"layer-a\",\r\n"
+    "        \"strategies\": [\r\n            {\r\n                \"hit\": 1,\r\n"
+    "                \"id\": 11,\r\n                \"name\": \"control\",\r\n"
+    "                \"percentage\": 50\r\n            },\r\n            {\r\n"
+    "                \"hit\": 0,\r\n                \"id\": 12,\r\n"
+    "                \"name\": \"variant\",\r\n                \"percentage\": 50\r\n"
+    "            }\r\n        ],\r\n        \"ver\": 3\r\n    }\r\n]",
+    "\t[ " + layer + " ,\n" +
+        R"({"id":"b","ver":-1,"consistent":0,"strategies":[{"id":1,"name":"x","percentage":60,"hit":1},{"id":2,"percentage":40}]}])",
+    // Roots.
+    "",
+    "   ",
+    "[]",
+    " [ ] ",
+    "[",
+    "[ ",
+    "]",
+    "5",
+    "-",
+    "\"text\"",
+    "true",
+    "null",
+    "{",
+    R"({"a":{"strategies":[{}]},"b":1,"c":[]})",
+    "{}",
+    "[] trailing",
+    "[1] ,",
+    "[" + layer + "]x",
+    // Elements and strategies of every kind.
+    R"([{"id":"L","strategies":[]}])",
+    R"([{"id":"L"}])",
+    R"([{"id":"L","strategies":{}}])",
+    R"([{"id":"L","strategies":5}])",
+    R"([{"id":"L","strategies":"s"}])",
+    R"([{"id":"L","strategies":{"id":5,"percentage":100}}])",
+    R"([{"id":"L","strategies":{"a":[1,{"b":null}],"c":"d"}}])",
+    R"([{"id":"L","strategies":[12,"s",null,true,[1],{}]}])",
+    R"([{"id":"L","ver":1,"strategies":[{"id":1}]},{"id":"L","ver":2,"consistent":1,"strategies":[{"id":2}]}])",
+    R"([{"id":"L","strategies":[{"id":1}]},{"id":"L","strategies":[]}])",
+    R"([{"id":"","strategies":[{"id":1}]},3])",
+    R"([3,{"id":"","strategies":[{"id":1}]}])",
+    R"([{"ver":4,"strategies":[{"id":9}]}])",
+    "[3]",
+    "[\"L\"," + layer + "]",
+    "[null,true,false,[],{}]",
+    R"([{"id":"L","ver":"3","consistent":true,"strategies":[{"id":"1","percentage":"50","hit":true,"name":7}]}])",
+    R"([{"id":5,"strategies":[{"id":1}]}])",
+    // The last of duplicate keys counts.
+    R"([{"id":"a","id":"b","ver":1,"ver":2,"strategies":[{"id":1}],"strategies":[{"id":2},{"id":3}]}])",
+    R"([{"id":"a","strategies":[{"id":1}],"strategies":[]}])",
+    R"([{"id":"a","strategies":[],"strategies":[{"id":1,"id":4,"name":"x","name":5}]}])",
+    R"([{"strategies":[{"id":1}],"id":"z","extra":{"id":"no","strategies":[]}}])",
+    // Escapes in keys and texts.
+    R"([{"\u0069d":"k","str\u0061tegies":[{"n\u0061me":"\u00e9\n\t\"\\\/\b\f\r","id":1}]}])",
+    R"([{"id":"\ud800x","strategies":[{"name":"\udc00\ud83d\ude00","id":1}]}])",
+    R"([{"id":"\x","strategies":[{"id":1}]}])",
+    R"([{"id":"\u12","strategies":[]}])",
+    R"([{"id":"\u0000","strategies":[{"id":1}]}])",
+    R"([{"id":"a\)",
+    "[\"\\",
+    // Numbers.
+    R"([{"id":"n","ver":-0,"consistent":01,"strategies":[{"id":4294967297,"percentage":-2147483649}]}])",
+    R"([{"id":"n","ver":1.5,"strategies":[{"id":1}]}])",
+    R"([{"id":"n","ver":1e3,"strategies":[]}])",
+    R"([{"id":"n","ver":-x,"strategies":[]}])",
+    R"([{"id":"n","ver":-)",
+    "[-]",
+    "[--1]",
+    // Literals, separators and cut texts.
+    "[tru]",
+    "[nul]",
+    "[truex]",
+    "[true false]",
+    "[falsey]",
+    "[1,]",
+    "[,1]",
+    "[1 2]",
+    R"([{"id" "a"}])",
+    R"([{"id":}])",
+    R"([{"id":"a",}])",
+    R"([{,}])",
+    R"([{"id":"a"])",
+    R"([{"id":"a")",
+    "[{\"",
+    "[{\"id\"",
+    "[{\"id\":",
+    "[{",
+    "[\"",
+    "[\"abc",
+    "[{\"id\":\"a\"}",
+    "[{\"id\":\"a\"} ",
+    "[" + layer,
+    "[" + layer + ",",
+    // Nesting at the parser's limit and past it.
+    "[{\"x\":" + Nested(254) + ",\"id\":\"deep\",\"strategies\":[{}]}]",
+    "[{\"x\":" + Nested(255) + ",\"id\":\"deep\",\"strategies\":[{}]}]",
+    "[{\"id\":\"deep\",\"strategies\":[{\"x\":" + Nested(252) + "}]}]",
+    "[{\"id\":\"deep\",\"strategies\":[{\"x\":" + Nested(253) + "}]}]",
+    Nested(256),
+    Nested(257),
+    // Texts outside ASCII, and zero bytes, which end a text.
+    "[{\"id\":\"\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\",\"strategies\":[{\"name\":\"\xE2\x82\xAC\"}]"
+    "}]",
+    "[{\"id\":\"a\xFF\xFE b\",\"strategies\":[{\"name\":\"\xC0\x80\xED\xA0\x80\"}]}]",
+    "[{\"id\":\"\xE2\x82\",\"strategies\":[{}]}]",
+    "[" + layer + "]\0[x"s,
+    "[{\"id\":\"a\0b\",\"strategies\":[{}]}]"s,
+    "\0[]"s,
+};
+
+TEST(LayerFileTest, ReadsEveryTextAsTheTreeDoes) {
+    for (const std::string& text : texts) {
+        for (const std::string& bytes : Encodings(text)) {
+            SCOPED_TRACE(bytes);
+            EngineFixture fixture;
+            fixture.Platform().AddFile(path, bytes);
+            const Reading straight = ReadStraight(fixture);
+            const Reading tree = ReadThroughTheTree(fixture);
+            ExpectSameReading(straight, tree);
+        }
+    }
+}
+
+TEST(LayerFileTest, ReadsTheLayersOfAWellFormedFile) {
+    EngineFixture fixture;
+    fixture.Platform().AddFile(
+        path, "\xEF\xBB\xBF[" + layer + R"(,{"id":"b","strategies":[{"id":1,"name":"\u00e9"}]}])");
+    LayerTable table;
+    EXPECT_EQ(ReadLayerFile(path, table), true);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table.at(u"L").ver, 2);
+    EXPECT_EQ(table.at(u"L").consistent, 1);
+    EXPECT_EQ(table.at(u"L").strategies.at(0).id, 7);
+    EXPECT_EQ(table.at(u"L").strategies.at(0).percentage, 100);
+    EXPECT_EQ(table.at(u"b").strategies.at(0).name, u"\u00e9");
+    EXPECT_TRUE(fixture.LogLines().empty());
+}
+
+TEST(LayerFileTest, MissingFileAndFailedParseLeaveTheTableEmpty) {
+    EngineFixture fixture;
+    LayerTable table;
+    EXPECT_EQ(ReadLayerFile(path, table), std::nullopt);
+    fixture.Platform().AddFile(path, "[" + layer + "," + layer + ",");
+    EXPECT_EQ(ReadLayerFile(path, table), std::nullopt);
+    EXPECT_TRUE(table.empty());
+    EXPECT_TRUE(fixture.LogLines().empty());
+}
+
+}  // namespace
+}  // namespace lumenpyx
