@@ -1,5 +1,6 @@
 #include "platform/text_conversion.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -172,6 +173,13 @@ std::u16string DecodeUtf8(std::string_view bytes) {
 }
 
 std::string EncodeUtf8(std::u16string_view text) {
+    // Paths and names are mostly ASCII, which is copied a unit to a byte.
+    if (std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; })) {
+        std::string bytes(text.size(), '\0');
+        std::transform(text.begin(), text.end(), bytes.begin(),
+                       [](char16_t unit) { return static_cast<char>(unit); });
+        return bytes;
+    }
     // A measuring pass first, so that the bytes are allocated once and at their size.
     std::size_t length = 0;
     for (std::size_t position = 0; position < text.size();) {
