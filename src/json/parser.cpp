@@ -356,8 +356,7 @@ class TextReader {
                 const char16_t unit = DecodeEscape(at + 1);
                 if (unit == 0) {
                     units = decoded;
-                    ++at;
-                    Fail(errorInvalidEscape);
+                    FailAt(at + 1, errorInvalidEscape);
                     return 0;
                 }
                 decoded.push_back(unit);
@@ -424,8 +423,9 @@ class TextReader {
     // The position holds the text's last unit.
     bool AtLastIndex() const { return !AtEnd() && at[1] == 0 && at + 1 >= limit; }
 
-    void Fail(std::int32_t code) {
-        SetError(cursor, static_cast<std::int32_t>(at - cursor.text), code);
+    void Fail(std::int32_t code) { FailAt(at, code); }
+    void FailAt(const char16_t* position, std::int32_t code) {
+        SetError(cursor, static_cast<std::int32_t>(position - cursor.text), code);
     }
 
     // True, past the literal, when the text at the position starts with it; the comparison stops
