@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 #include "platform/text_conversion.h"
 
@@ -150,25 +151,27 @@ class TextReader {
     int Read(Value& value) {
         switch (value.type) {
             case TypeNull:
-                return Null();
+                return Read(static_cast<ValueNull&>(value));
             case TypeObject:
-                return Object(static_cast<ValueObject&>(value));
+                return Read(static_cast<ValueObject&>(value));
             case TypeBool:
-                return Bool(static_cast<ValueBool&>(value));
+                return Read(static_cast<ValueBool&>(value));
             case TypeString:
-                return String(static_cast<ValueString&>(value));
+                return Read(static_cast<ValueString&>(value));
             case TypeLong:
-                return Integer(static_cast<ValueLong&>(value).number);
+                return Read(static_cast<ValueLong&>(value));
             case TypeArray:
-                return Array(static_cast<ValueArray&>(value));
+                return Read(static_cast<ValueArray&>(value));
             default:
                 return 0;
         }
     }
 
-    int Null() { return Literal(u"null") ? 1 : 0; }
+    int Read(ValueNull&) { return Literal(u"null") ? 1 : 0; }
 
-    int Bool(ValueBool& value) {
+    int Read(ValueLong& value) { return Integer(value.number); }
+
+    int Read(ValueBool& value) {
         if (Literal(u"true")) {
             value.flag = 1;
             return 1;
@@ -180,7 +183,7 @@ class TextReader {
         return 0;
     }
 
-    int String(ValueString& value) {
+    int Read(ValueString& value) {
         std::u16string_view units;
         if (QuotedString(units) == 0) {
             return 0;
@@ -220,7 +223,7 @@ class TextReader {
         return 1;
     }
 
-    int Array(ValueArray& array) {
+    int Read(ValueArray& array) {
         NestingLevel level(cursor);
         if (!level.Entered()) {
             return 0;
@@ -270,7 +273,7 @@ class TextReader {
         return parsed;
     }
 
-    int Object(ValueObject& object) {
+    int Read(ValueObject& object) {
         NestingLevel level(cursor);
         if (!level.Entered()) {
             return 0;
@@ -381,24 +384,9 @@ class TextReader {
     // nothing more.
     Value* KindAt(Value* parent) {
         SkipBlanks();
-        switch (*at) {
-            case u'"':
-                return CreateValueOfKind<ValueString>(parent);
-            case u'[':
-                return CreateValueOfKind<ValueArray>(parent);
-            case u't':
-            case u'f':
-                return CreateValueOfKind<ValueBool>(parent);
-            case u'n':
-                return CreateValueOfKind<ValueNull>(parent);
-            case u'{':
-                return CreateValueOfKind<ValueObject>(parent);
-            default:
-                if (*at == u'-' || IsDigit(*at)) {
-                    return CreateValueOfKind<ValueLong>(parent);
-                }
-                return nullptr;
-        }
+        return ForKindAt([parent](auto kind) -> Value* {
+            return CreateValueOfKind<typename decltype(kind)::type>(parent);
+        });
     }
 
     // Advances over tab, line feed, carriage return and space.
@@ -456,14 +444,42 @@ class TextReader {
         at = unit;
     }
 
+    // Calls make with the value class that the unit at the position starts, as a type identity;
+    // null when it starts none.
+    template <typename Make>
+    Value* ForKindAt(Make make) {
+        switch (*at) {
+            case u'"':
+                return make(std::type_identity<ValueString>());
+            case u'[':
+                return make(std::type_identity<ValueArray>());
+            case u't':
+            case u'f':
+                return make(std::type_identity<ValueBool>());
+            case u'n':
+                return make(std::type_identity<ValueNull>());
+            case u'{':
+                return make(std::type_identity<ValueObject>());
+            default:
+                if (*at == u'-' || IsDigit(*at)) {
+                    return make(std::type_identity<ValueLong>());
+                }
+                return nullptr;
+        }
+    }
+
     // Creates and reads the next item of a container; null when none was read (the error, if
     // any, is in the cursor).
     Value* Item(Value& container) {
-        std::unique_ptr<Value> item(KindAt(&container));
-        if (item != nullptr && Read(*item) == 0) {
-            item.reset();
-        }
-        return item.release();
+        SkipBlanks();
+        return ForKindAt([this, &container](auto kind) -> Value* {
+            using Kind = typename decltype(kind)::type;
+            std::unique_ptr<Kind> item(CreateValueOfKind<Kind>(&container));
+            if (item != nullptr && Read(*item) == 0) {
+                item.reset();
+            }
+            return item.release();
+        });
     }
 
     Cursor& cursor;
@@ -594,15 +610,15 @@ int ParseInteger(Cursor& cursor, std::int32_t& out) {
 }
 
 int ValueNull::Parse(Cursor& cursor) {
-    return ReadAtCursor(cursor, [](TextReader& reader) { return reader.Null(); });
+    return ReadAtCursor(cursor, [this](TextReader& reader) { return reader.Read(*this); });
 }
 
 int ValueBool::Parse(Cursor& cursor) {
-    return ReadAtCursor(cursor, [this](TextReader& reader) { return reader.Bool(*this); });
+    return ReadAtCursor(cursor, [this](TextReader& reader) { return reader.Read(*this); });
 }
 
 int ValueString::Parse(Cursor& cursor) {
-    return ReadAtCursor(cursor, [this](TextReader& reader) { return reader.String(*this); });
+    return ReadAtCursor(cursor, [this](TextReader& reader) { return reader.Read(*this); });
 }
 
 int ValueLong::Parse(Cursor& cursor) {
@@ -610,11 +626,11 @@ int ValueLong::Parse(Cursor& cursor) {
 }
 
 int ValueArray::Parse(Cursor& cursor) {
-    return ReadAtCursor(cursor, [this](TextReader& reader) { return reader.Array(*this); });
+    return ReadAtCursor(cursor, [this](TextReader& reader) { return reader.Read(*this); });
 }
 
 int ValueObject::Parse(Cursor& cursor) {
-    return ReadAtCursor(cursor, [this](TextReader& reader) { return reader.Object(*this); });
+    return ReadAtCursor(cursor, [this](TextReader& reader) { return reader.Read(*this); });
 }
 
 void ValueArray::TakeElements(Value* const* first, Value* const* last) {
