@@ -1,7 +1,6 @@
 #include "json/parser.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <type_traits>
@@ -95,10 +94,10 @@ class PendingItems {
     std::size_t Count() const { return stack.size() - base; }
     Item* begin() { return stack.data() + base; }
     Item* end() { return stack.data() + stack.size(); }
-    // Adds an item made in its place on the stack.
+    // Adds an item, made in its place on the stack rather than copied there from another.
     template <typename... Parts>
     void Add(Parts... parts) {
-        stack.emplace_back(parts...);
+        stack.emplace_back() = Item{parts...};
     }
     // The last item pushed: nested containers have dropped theirs by the time they return.
     Item& Last() { return stack.back(); }
@@ -116,7 +115,8 @@ bool KeyBefore(const PendingItem& first, const PendingItem& second) {
 }
 
 // A text that ends in a zero unit where its length says, as the reader needs: the text itself,
-// or, for a text given a longer length than it has room for, a copy that ends so.
+// or, when the unit at that length is no zero (a length shorter than the text), a copy of the
+// units before it.
 class TerminatedText {
   public:
     TerminatedText(const char16_t* text, std::int32_t length)
@@ -718,6 +718,7 @@ int Document::ParseRoot(const char16_t* text, const char16_t* limit) {
     static constexpr std::int32_t rootKinds[] = {TypeBool, TypeLong, TypeString, TypeArray,
                                                  TypeObject};
     // One cursor for every attempt, so that its pending items and scratch text keep their room.
+    // The reader keeps the position; the cursor's own is not used.
     Cursor cursor(text, 0);
     for (const std::int32_t kind : rootKinds) {
         cursor.error = Error();

@@ -35,20 +35,13 @@ struct PendingItem {
     Value* value = nullptr;
 };
 
-// The parse position in a zero-terminated text; pos + remaining is always the text length.
+// The parse position in a zero-terminated text, where each Parse leaves it: pos + remaining is
+// always the text length.
 struct Cursor {
     explicit Cursor(const char16_t* wholeText);
-    // The text's length already known (the units before its terminating zero).
+    // The text's length already known (the units before its terminating zero); a length
+    // shorter than the text ends it there.
     Cursor(const char16_t* wholeText, std::int32_t length) : text(wholeText), remaining(length) {}
-
-    bool AtEnd() const { return remaining <= 0; }
-    bool AtLastIndex() const { return remaining == 1; }
-    // The code unit at pos; the terminating zero at the end of the text.
-    char16_t Current() const { return text[pos]; }
-    void Advance(std::int32_t count) {
-        pos += count;
-        remaining -= count;
-    }
 
     const char16_t* text;
     std::int32_t pos = 0;
