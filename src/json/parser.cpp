@@ -80,32 +80,31 @@ void Discard(Arena* arena, PendingItem& member) {
 template <typename Item>
 class PendingItems {
   public:
-    PendingItems(std::vector<Item>& itemStack, Arena* containerArena)
-        : stack(itemStack), arena(containerArena), base(itemStack.size()) {}
+    PendingItems(ItemStack<Item>& itemStack, Arena* containerArena)
+        : stack(itemStack), arena(containerArena), base(itemStack.Size()) {}
     ~PendingItems() {
-        for (std::size_t index = base; index < stack.size(); ++index) {
-            Discard(arena, stack[index]);
+        for (Item& item : *this) {
+            Discard(arena, item);
         }
-        stack.resize(base);
+        stack.Truncate(base);
     }
     PendingItems(const PendingItems&) = delete;
     PendingItems& operator=(const PendingItems&) = delete;
 
-    std::size_t Count() const { return stack.size() - base; }
-    Item* begin() { return stack.data() + base; }
-    Item* end() { return stack.data() + stack.size(); }
-    // Adds an item, made in its place on the stack rather than copied there from another.
+    std::size_t Count() const { return stack.Size() - base; }
+    Item* begin() { return stack.Data() + base; }
+    Item* end() { return stack.Data() + stack.Size(); }
     template <typename... Parts>
     void Add(Parts... parts) {
-        stack.emplace_back() = Item{parts...};
+        stack.Push(parts...);
     }
     // The last item pushed: nested containers have dropped theirs by the time they return.
-    Item& Last() { return stack.back(); }
+    Item& Last() { return stack.Last(); }
     // Drops the items from the stack once the container has taken them.
-    void Taken() { stack.resize(base); }
+    void Taken() { stack.Truncate(base); }
 
   private:
-    std::vector<Item>& stack;
+    ItemStack<Item>& stack;
     Arena* arena;
     std::size_t base;
 };
