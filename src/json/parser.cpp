@@ -135,13 +135,13 @@ class TerminatedText {
 
 }  // namespace
 
-// Reads the values of one text, each kind by a function of its own, sharing the cursor's error,
-// depth, pending items and scratch text. The position is a pointer, and a zero unit at or after
-// limit is the end of the text: a text whose length is not known is not measured first, and one
-// whose length is known holds a zero there. A zero before limit is a unit like any other.
-class TextReader {
+// Reads one text into a tree of values, each kind by a function of its own, sharing the cursor's
+// error, depth, pending items and scratch text. The position is a pointer, and a zero unit at or
+// after limit is the end of the text: a text whose length is not known is not measured first, and
+// one whose length is known holds a zero there. A zero before limit is a unit like any other.
+class TreeReader {
   public:
-    TextReader(Cursor& parseCursor, const char16_t* start, const char16_t* textLimit)
+    TreeReader(Cursor& parseCursor, const char16_t* start, const char16_t* textLimit)
         : cursor(parseCursor), at(start), limit(textLimit) {}
 
     const char16_t* Position() const { return at; }
@@ -511,7 +511,7 @@ int ReadAtCursor(Cursor& cursor, Read read) {
     const std::int32_t length = cursor.pos + std::max(cursor.remaining, 0);
     const TerminatedText text(cursor.text, length);
     const ReadText reading(cursor, text.Units());
-    TextReader reader(cursor, cursor.text + cursor.pos, cursor.text + length);
+    TreeReader reader(cursor, cursor.text + cursor.pos, cursor.text + length);
     const int answer = read(reader);
     cursor.pos = static_cast<std::int32_t>(reader.Position() - cursor.text);
     cursor.remaining = length - cursor.pos;
@@ -527,7 +527,7 @@ Cursor::Cursor(const char16_t* wholeText) : text(wholeText != nullptr ? wholeTex
 }
 
 void SkipWhitespace(Cursor& cursor) {
-    ReadAtCursor(cursor, [](TextReader& reader) {
+    ReadAtCursor(cursor, [](TreeReader& reader) {
         reader.SkipBlanks();
         return 1;
     });
@@ -551,7 +551,7 @@ void SetError(Cursor& cursor, std::int32_t position, std::int32_t code) {
 
 Value* CreateValueAt(Cursor& cursor, Value* parent) {
     Value* made = nullptr;
-    ReadAtCursor(cursor, [&made, parent](TextReader& reader) {
+    ReadAtCursor(cursor, [&made, parent](TreeReader& reader) {
         made = reader.KindAt(parent);
         return 1;
     });
@@ -594,7 +594,7 @@ char16_t DecodeEscape(const char16_t* at) {
 }
 
 int ParseString(Cursor& cursor, std::u16string& out) {
-    return ReadAtCursor(cursor, [&out](TextReader& reader) {
+    return ReadAtCursor(cursor, [&out](TreeReader& reader) {
         std::u16string_view units;
         const int read = reader.QuotedString(units);
         if (read != 0 || units.data() != nullptr) {
@@ -605,19 +605,19 @@ int ParseString(Cursor& cursor, std::u16string& out) {
 }
 
 int ParseInteger(Cursor& cursor, std::int32_t& out) {
-    return ReadAtCursor(cursor, [&out](TextReader& reader) { return reader.Integer(out); });
+    return ReadAtCursor(cursor, [&out](TreeReader& reader) { return reader.Integer(out); });
 }
 
 int ValueNull::Parse(Cursor& cursor) {
-    return ReadAtCursor(cursor, [this](TextReader& reader) { return reader.Read(*this); });
+    return ReadAtCursor(cursor, [this](TreeReader& reader) { return reader.Read(*this); });
 }
 
 int ValueBool::Parse(Cursor& cursor) {
-    return ReadAtCursor(cursor, [this](TextReader& reader) { return reader.Read(*this); });
+    return ReadAtCursor(cursor, [this](TreeReader& reader) { return reader.Read(*this); });
 }
 
 int ValueString::Parse(Cursor& cursor) {
-    return ReadAtCursor(cursor, [this](TextReader& reader) { return reader.Read(*this); });
+    return ReadAtCursor(cursor, [this](TreeReader& reader) { return reader.Read(*this); });
 }
 
 int ValueLong::Parse(Cursor& cursor) {
@@ -625,11 +625,11 @@ int ValueLong::Parse(Cursor& cursor) {
 }
 
 int ValueArray::Parse(Cursor& cursor) {
-    return ReadAtCursor(cursor, [this](TextReader& reader) { return reader.Read(*this); });
+    return ReadAtCursor(cursor, [this](TreeReader& reader) { return reader.Read(*this); });
 }
 
 int ValueObject::Parse(Cursor& cursor) {
-    return ReadAtCursor(cursor, [this](TextReader& reader) { return reader.Read(*this); });
+    return ReadAtCursor(cursor, [this](TreeReader& reader) { return reader.Read(*this); });
 }
 
 void ValueArray::TakeElements(Value* const* first, Value* const* last) {
@@ -724,7 +724,7 @@ int Document::ParseRoot(const char16_t* text, const char16_t* limit) {
         ReplaceRoot(nullptr);
         value = CreateRoot(kind);
         if (value != nullptr) {
-            TextReader reader(cursor, text, limit);
+            TreeReader reader(cursor, text, limit);
             if (reader.Read(*value) != 0) {
                 return 1;
             }

@@ -34,7 +34,7 @@ enum ValueType : std::int32_t {
 class Value;
 struct Cursor;
 struct PendingItem;
-class TextReader;
+class TreeReader;
 
 // A parse error: code 0 is none; line and column are 1-based, -1 when there is none.
 class Error {
@@ -216,7 +216,7 @@ class ValueArray final : public Value {
     Value* ElementAt(std::int32_t index) const { return elements[index]; }
 
   private:
-    friend class TextReader;
+    friend class TreeReader;
 
     // Makes room for total elements, growing the storage by one step or to total.
     void Reserve(std::size_t total);
@@ -250,7 +250,7 @@ class ValueObject final : public Value {
     Members Entries() const { return {entries, static_cast<std::size_t>(count)}; }
 
   private:
-    friend class TextReader;
+    friend class TreeReader;
 
     // The first entry whose key is not less than the key.
     MemberEntry* LowerBound(std::u16string_view key) const;
