@@ -218,7 +218,8 @@ void RapidJsonWriteToString(benchmark::State& state) {
         RapidBuffer buffer;
         RapidWriter writer(buffer);
         document.Accept(writer);
-        const std::u16string written(buffer.GetString(), buffer.GetSize());
+        // GetSize counts bytes.
+        const std::u16string written(buffer.GetString(), buffer.GetSize() / sizeof(char16_t));
         benchmark::DoNotOptimize(written.data());
     }
     SetThroughput(state, text);
