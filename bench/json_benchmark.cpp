@@ -208,6 +208,23 @@ void RapidJsonWrite(benchmark::State& state) {
     SetThroughput(state, text);
 }
 
+// As RapidJsonWrite, ending as ToText must: in a std::u16string of the text written, which takes
+// one copy of the writer's buffer.
+void RapidJsonWriteToString(benchmark::State& state) {
+    const std::u16string& text = Text(static_cast<int>(state.range(0)));
+    RapidDocument document;
+    document.Parse(text.c_str());
+    for (auto _ : state) {
+        RapidBuffer buffer;
+        RapidWriter writer(buffer);
+        document.Accept(writer);
+        // GetSize counts bytes.
+        const std::u16string written(buffer.GetString(), buffer.GetSize() / sizeof(char16_t));
+        benchmark::DoNotOptimize(written.data());
+    }
+    SetThroughput(state, text);
+}
+
 void NlohmannWrite(benchmark::State& state) {
     const auto layerCount = static_cast<int>(state.range(0));
     const nlohmann::json document = nlohmann::json::parse(Utf8Text(layerCount));
@@ -232,6 +249,7 @@ BENCHMARK(RapidJsonParseFreshMemory)->Arg(10000)->Iterations(8);
 BENCHMARK(NlohmannParse)->Arg(50)->Arg(10000);
 BENCHMARK(PnJsonWrite)->Arg(50)->Arg(10000);
 BENCHMARK(RapidJsonWrite)->Arg(50)->Arg(10000);
+BENCHMARK(RapidJsonWriteToString)->Arg(50)->Arg(10000);
 BENCHMARK(NlohmannWrite)->Arg(50)->Arg(10000);
 
 }  // namespace

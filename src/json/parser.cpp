@@ -1,9 +1,9 @@
 #include "json/parser.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 #include "platform/text_conversion.h"
 
@@ -20,33 +20,25 @@ bool IsDigit(char16_t unit) {
     return unit >= u'0' && unit <= u'9';
 }
 
-// SkipWhitespace, inline for the parser itself: blanks stand between almost all tokens.
-inline void SkipBlanks(Cursor& cursor) {
-    const char16_t* const start = cursor.text + cursor.pos;
-    const char16_t* const end = start + std::max(cursor.remaining, 0);
-    const char16_t* at = start;
-    // Indentation is long runs of spaces after a line break: four at a time where the text
-    // has four more units.
-    static constexpr char16_t fourSpaces[] = {u' ', u' ', u' ', u' '};
-    for (;;) {
-        while (end - at >= 4 && std::memcmp(at, fourSpaces, sizeof(fourSpaces)) == 0) {
-            at += 4;
-        }
-        if (at == end || !IsBlank(*at)) {
-            break;
-        }
-        ++at;
+// The units that end a string's plain run: the quotation mark, the backslash and the zero that
+// may be the end of the text. Every unit above the backslash goes on.
+struct RunEnds {
+    constexpr RunEnds() {
+        ends[0] = true;
+        ends[u'"'] = true;
+        ends[u'\\'] = true;
     }
-    cursor.Advance(static_cast<std::int32_t>(at - start));
+    bool ends[u'\\' + 1] = {};
+};
+
+constexpr RunEnds runEnds;
+
+bool EndsRun(char16_t unit) {
+    return unit <= u'\\' && runEnds.ends[unit];
 }
 
-// True when the text at the cursor starts with the literal; the comparison stops at the first
-// difference, so it never reads past the terminating zero.
-bool StartsWith(const Cursor& cursor, std::u16string_view literal) {
-    if (cursor.remaining < static_cast<std::int32_t>(literal.size())) {
-        return false;
-    }
-    return std::equal(literal.begin(), literal.end(), cursor.text + cursor.pos);
+bool ErrorRecorded(const Cursor& cursor) {
+    return cursor.error.column != -1;
 }
 
 // Counts one more open container for the life of a container's Parse; refuses past the limit.
@@ -73,20 +65,6 @@ class NestingLevel {
     bool entered;
 };
 
-bool ErrorRecorded(const Cursor& cursor) {
-    return cursor.error.column != -1;
-}
-
-// Creates and parses the next item of a container; null when none was read (the error, if
-// any, is in the cursor).
-Value* ParseItem(Cursor& cursor, Value* container) {
-    std::unique_ptr<Value> item(CreateValueAt(cursor, container));
-    if (item != nullptr && item->Parse(cursor) == 0) {
-        item.reset();
-    }
-    return item.release();
-}
-
 // Destroys an item a container did not take.
 void Discard(Arena*, Value* element) {
     delete element;
@@ -102,28 +80,31 @@ void Discard(Arena* arena, PendingItem& member) {
 template <typename Item>
 class PendingItems {
   public:
-    PendingItems(std::vector<Item>& itemStack, Arena* containerArena)
-        : stack(itemStack), arena(containerArena), base(itemStack.size()) {}
+    PendingItems(ItemStack<Item>& itemStack, Arena* containerArena)
+        : stack(itemStack), arena(containerArena), base(itemStack.Size()) {}
     ~PendingItems() {
-        for (std::size_t index = base; index < stack.size(); ++index) {
-            Discard(arena, stack[index]);
+        for (Item& item : *this) {
+            Discard(arena, item);
         }
-        stack.resize(base);
+        stack.Truncate(base);
     }
     PendingItems(const PendingItems&) = delete;
     PendingItems& operator=(const PendingItems&) = delete;
 
-    std::size_t Count() const { return stack.size() - base; }
-    Item* begin() { return stack.data() + base; }
-    Item* end() { return stack.data() + stack.size(); }
-    void Push(const Item& item) { stack.push_back(item); }
+    std::size_t Count() const { return stack.Size() - base; }
+    Item* begin() { return stack.Data() + base; }
+    Item* end() { return stack.Data() + stack.Size(); }
+    template <typename... Parts>
+    void Add(Parts... parts) {
+        stack.Push(parts...);
+    }
     // The last item pushed: nested containers have dropped theirs by the time they return.
-    Item& Last() { return stack.back(); }
+    Item& Last() { return stack.Last(); }
     // Drops the items from the stack once the container has taken them.
-    void Taken() { stack.resize(base); }
+    void Taken() { stack.Truncate(base); }
 
   private:
-    std::vector<Item>& stack;
+    ItemStack<Item>& stack;
     Arena* arena;
     std::size_t base;
 };
@@ -132,59 +113,409 @@ bool KeyBefore(const PendingItem& first, const PendingItem& second) {
     return first.key.View() < second.key.View();
 }
 
-// A quoted string at the cursor. Its units are left in units: a view into the text itself when
-// the string has no escape, else into the cursor's scratch text. 0 with the error recorded;
-// units then holds what was read (and its data stays null when no quotation mark was).
-int ReadString(Cursor& cursor, std::u16string_view& units) {
-    SkipBlanks(cursor);
-    if (cursor.AtLastIndex() || cursor.Current() != u'"') {
-        SetError(cursor, cursor.pos, errorStringExpected);
+// A text that ends in a zero unit where its length says, as the reader needs: the text itself,
+// or, when the unit at that length is no zero (a length shorter than the text), a copy of the
+// units before it.
+class TerminatedText {
+  public:
+    TerminatedText(const char16_t* text, std::int32_t length)
+        : units(text[length] == 0 ? text : Copied(text, length)) {}
+
+    const char16_t* Units() const { return units; }
+
+  private:
+    const char16_t* Copied(const char16_t* text, std::int32_t length) {
+        copy.assign(text, static_cast<std::size_t>(length));
+        return copy.c_str();
+    }
+
+    std::u16string copy;
+    const char16_t* units;
+};
+
+}  // namespace
+
+// Reads one text into a tree of values, each kind by a function of its own, sharing the cursor's
+// error, depth, pending items and scratch text. The position is a pointer, and a zero unit at or
+// after limit is the end of the text: a text whose length is not known is not measured first, and
+// one whose length is known holds a zero there. A zero before limit is a unit like any other.
+class TreeReader {
+  public:
+    TreeReader(Cursor& parseCursor, const char16_t* start, const char16_t* textLimit)
+        : cursor(parseCursor), at(start), limit(textLimit) {}
+
+    const char16_t* Position() const { return at; }
+
+    // Reads the value as its kind's Parse does.
+    int Read(Value& value) {
+        switch (value.type) {
+            case TypeNull:
+                return Read(static_cast<ValueNull&>(value));
+            case TypeObject:
+                return Read(static_cast<ValueObject&>(value));
+            case TypeBool:
+                return Read(static_cast<ValueBool&>(value));
+            case TypeString:
+                return Read(static_cast<ValueString&>(value));
+            case TypeLong:
+                return Read(static_cast<ValueLong&>(value));
+            case TypeArray:
+                return Read(static_cast<ValueArray&>(value));
+            default:
+                return 0;
+        }
+    }
+
+    int Read(ValueNull&) { return Literal(u"null") ? 1 : 0; }
+
+    int Read(ValueLong& value) { return Integer(value.number); }
+
+    int Read(ValueBool& value) {
+        if (Literal(u"true")) {
+            value.flag = 1;
+            return 1;
+        }
+        if (Literal(u"false")) {
+            value.flag = 0;
+            return 1;
+        }
         return 0;
     }
-    cursor.Advance(1);
-    const char16_t* const start = cursor.text + cursor.pos;
-    const char16_t* const end = start + cursor.remaining;
-    const char16_t* at = start;
-    while (at != end && *at != u'"' && *at != u'\\') {
-        ++at;
-    }
-    if (at != end && *at == u'"') {
-        units = std::u16string_view(start, static_cast<std::size_t>(at - start));
-        cursor.Advance(static_cast<std::int32_t>(at - start) + 1);
+
+    int Read(ValueString& value) {
+        std::u16string_view units;
+        if (QuotedString(units) == 0) {
+            return 0;
+        }
+        StoredText copy = StoredText::Copy(value.arena, units);
+        value.text.Release(value.arena);
+        value.text = copy;
         return 1;
     }
-    std::u16string& decoded = cursor.scratch;
-    decoded.assign(start, at);
-    cursor.Advance(static_cast<std::int32_t>(at - start));
-    while (!cursor.AtEnd() && cursor.Current() != u'"') {
-        if (cursor.Current() == u'\\') {
-            const char16_t* letter = cursor.text + cursor.pos + 1;
-            const char16_t unit = DecodeEscape(letter);
-            if (unit == 0) {
-                units = decoded;
-                SetError(cursor, cursor.pos + 1, errorInvalidEscape);
+
+    int Integer(std::int32_t& out) {
+        out = 0;
+        bool negative = false;
+        if (*at == u'-') {
+            ++at;
+            if (AtEnd()) {
+                Fail(errorNumberCutShort);
                 return 0;
             }
-            decoded.push_back(unit);
-            cursor.Advance(*letter == u'u' ? 6 : 2);
-            continue;
+            negative = true;
         }
-        // A run of plain units goes in at once.
-        const char16_t* run = cursor.text + cursor.pos;
-        std::int32_t length = 0;
-        while (length < cursor.remaining && run[length] != u'"' && run[length] != u'\\') {
-            ++length;
+        // Unsigned arithmetic wraps as the 32-bit two's complement reading requires.
+        std::uint32_t number = 0;
+        const char16_t* digit = at;
+        while (IsDigit(*digit)) {
+            number = number * 10u + static_cast<std::uint32_t>(*digit - u'0');
+            ++digit;
         }
-        decoded.append(run, static_cast<std::size_t>(length));
-        cursor.Advance(length);
+        if (digit == at) {
+            return 0;
+        }
+        at = digit;
+        if (negative) {
+            number = 0u - number;
+        }
+        out = static_cast<std::int32_t>(number);
+        return 1;
     }
-    units = decoded;
-    if (cursor.AtEnd()) {
-        SetError(cursor, cursor.pos, errorStringUnclosed);
-        return 0;
+
+    int Read(ValueArray& array) {
+        NestingLevel level(cursor);
+        if (!level.Entered()) {
+            return 0;
+        }
+        SkipBlanks();
+        if (*at != u'[' || AtLastIndex()) {
+            Fail(errorArrayExpected);
+            return 0;
+        }
+        ++at;
+        SkipBlanks();
+        if (*at == u']') {
+            ++at;
+            return 1;
+        }
+        PendingItems<Value*> items(cursor.pendingElements, array.arena);
+        int parsed = 0;
+        for (;;) {
+            Value* element = Item(array);
+            if (element != nullptr) {
+                element->place =
+                    Place{array.count + static_cast<std::int32_t>(items.Count()), nullptr};
+                items.Add(element);
+            }
+            if (ErrorRecorded(cursor)) {
+                break;
+            }
+            if (element == nullptr) {
+                Fail(errorValueMissing);
+                break;
+            }
+            SkipBlanks();
+            if (*at == u']') {
+                ++at;
+                parsed = 1;
+                break;
+            }
+            if (*at != u',') {
+                Fail(errorSeparatorExpected);
+                break;
+            }
+            ++at;
+        }
+        // The elements read are the array's, also when a later one failed.
+        array.TakeElements(items.begin(), items.end());
+        items.Taken();
+        return parsed;
     }
-    cursor.Advance(1);
-    return 1;
+
+    int Read(ValueObject& object) {
+        NestingLevel level(cursor);
+        if (!level.Entered()) {
+            return 0;
+        }
+        SkipBlanks();
+        if (*at != u'{' || AtLastIndex()) {
+            Fail(errorObjectExpected);
+            return 0;
+        }
+        ++at;
+        SkipBlanks();
+        if (*at == u'}') {
+            ++at;
+            return 1;
+        }
+        PendingItems<PendingItem> items(cursor.pendingMembers, object.arena);
+        std::u16string_view key;
+        if (QuotedString(key) == 0) {
+            return 0;
+        }
+        items.Add(StoredText::Copy(object.arena, key), nullptr);
+        int parsed = 0;
+        for (;;) {
+            SkipBlanks();
+            if (*at != u':' || AtLastIndex()) {
+                Fail(errorColonExpected);
+                break;
+            }
+            ++at;
+            Value* member = Item(object);
+            items.Last().value = member;
+            if (ErrorRecorded(cursor)) {
+                break;
+            }
+            if (member == nullptr) {
+                Fail(errorValueMissing);
+                break;
+            }
+            SkipBlanks();
+            if (*at == u'}') {
+                ++at;
+                parsed = 1;
+                break;
+            }
+            if (*at != u',') {
+                Fail(errorSeparatorExpected);
+                break;
+            }
+            ++at;
+            if (QuotedString(key) == 0) {
+                break;
+            }
+            items.Add(StoredText::Copy(object.arena, key), nullptr);
+        }
+        // The members read are the object's, also when a later one failed.
+        object.TakeMembers(items.begin(), items.end());
+        items.Taken();
+        return parsed;
+    }
+
+    // A quoted string at the position. Its units are left in units: a view into the text itself
+    // when the string has no escape, else into the cursor's scratch text. 0 with the error
+    // recorded; units then holds what was read (and its data stays null when no quotation mark
+    // was).
+    int QuotedString(std::u16string_view& units) {
+        SkipBlanks();
+        if (*at != u'"' || AtLastIndex()) {
+            Fail(errorStringExpected);
+            return 0;
+        }
+        ++at;
+        const char16_t* const start = at;
+        SkipRun();
+        if (*at == u'"') {
+            units = std::u16string_view(start, static_cast<std::size_t>(at - start));
+            ++at;
+            return 1;
+        }
+        std::u16string& decoded = cursor.scratch;
+        decoded.assign(start, at);
+        while (!AtEnd() && *at != u'"') {
+            if (*at == u'\\') {
+                const char16_t unit = DecodeEscape(at + 1);
+                if (unit == 0) {
+                    units = decoded;
+                    FailAt(at + 1, errorInvalidEscape);
+                    return 0;
+                }
+                decoded.push_back(unit);
+                at += at[1] == u'u' ? 6 : 2;
+                continue;
+            }
+            // A run of plain units goes in at once.
+            const char16_t* const run = at;
+            SkipRun();
+            decoded.append(run, at);
+        }
+        units = decoded;
+        if (AtEnd()) {
+            Fail(errorStringUnclosed);
+            return 0;
+        }
+        ++at;
+        return 1;
+    }
+
+    // After blanks, an empty value of the kind the next character starts, or null; consumes
+    // nothing more.
+    Value* KindAt(Value* parent) {
+        SkipBlanks();
+        return ForKindAt([parent](auto kind) -> Value* {
+            return CreateValueOfKind<typename decltype(kind)::type>(parent);
+        });
+    }
+
+    // Advances over tab, line feed, carriage return and space.
+    void SkipBlanks() {
+        // Indentation is long runs of spaces after a line break: four at a time. Each unit is
+        // looked at only after the one before it was a space, so the end is never passed.
+        const char16_t* unit = at;
+        for (;;) {
+            while (unit[0] == u' ' && unit[1] == u' ' && unit[2] == u' ' && unit[3] == u' ') {
+                unit += 4;
+            }
+            if (!IsBlank(*unit)) {
+                break;
+            }
+            ++unit;
+        }
+        at = unit;
+    }
+
+  private:
+    bool AtEnd() const { return *at == 0 && at >= limit; }
+    // The position holds the text's last unit.
+    bool AtLastIndex() const { return !AtEnd() && at[1] == 0 && at + 1 >= limit; }
+
+    void Fail(std::int32_t code) { FailAt(at, code); }
+    void FailAt(const char16_t* position, std::int32_t code) {
+        SetError(cursor, static_cast<std::int32_t>(position - cursor.text), code);
+    }
+
+    // True, past the literal, when the text at the position starts with it; the comparison stops
+    // at the first difference, so it never reads past the end.
+    bool Literal(std::u16string_view literal) {
+        for (std::size_t index = 0; index < literal.size(); ++index) {
+            if (at[index] != literal[index]) {
+                return false;
+            }
+        }
+        at += literal.size();
+        return true;
+    }
+
+    // Past the string's units up to a quotation mark, a backslash or the end of the text.
+    void SkipRun() {
+        // On a copy of the position, which the compiler keeps in a register.
+        const char16_t* unit = at;
+        for (;;) {
+            while (!EndsRun(*unit)) {
+                ++unit;
+            }
+            if (*unit != 0 || unit >= limit) {
+                break;
+            }
+            ++unit;
+        }
+        at = unit;
+    }
+
+    // Calls make with the value class that the unit at the position starts, as a type identity;
+    // null when it starts none.
+    template <typename Make>
+    Value* ForKindAt(Make make) {
+        switch (*at) {
+            case u'"':
+                return make(std::type_identity<ValueString>());
+            case u'[':
+                return make(std::type_identity<ValueArray>());
+            case u't':
+            case u'f':
+                return make(std::type_identity<ValueBool>());
+            case u'n':
+                return make(std::type_identity<ValueNull>());
+            case u'{':
+                return make(std::type_identity<ValueObject>());
+            default:
+                if (*at == u'-' || IsDigit(*at)) {
+                    return make(std::type_identity<ValueLong>());
+                }
+                return nullptr;
+        }
+    }
+
+    // Creates and reads the next item of a container; null when none was read (the error, if
+    // any, is in the cursor).
+    Value* Item(Value& container) {
+        SkipBlanks();
+        return ForKindAt([this, &container](auto kind) -> Value* {
+            using Kind = typename decltype(kind)::type;
+            std::unique_ptr<Kind> item(CreateValueOfKind<Kind>(&container));
+            if (item != nullptr && Read(*item) == 0) {
+                item.reset();
+            }
+            return item.release();
+        });
+    }
+
+    Cursor& cursor;
+    const char16_t* at;
+    const char16_t* const limit;
+};
+
+namespace {
+
+// Points the cursor at the text being read, for the lines that its errors count, and back at
+// the caller's text afterwards.
+class ReadText {
+  public:
+    ReadText(Cursor& readCursor, const char16_t* text)
+        : cursor(readCursor), given(readCursor.text) {
+        cursor.text = text;
+    }
+    ~ReadText() { cursor.text = given; }
+    ReadText(const ReadText&) = delete;
+    ReadText& operator=(const ReadText&) = delete;
+
+  private:
+    Cursor& cursor;
+    const char16_t* given;
+};
+
+// Runs the read at the cursor's position and leaves the cursor where the reader stopped.
+template <typename Read>
+int ReadAtCursor(Cursor& cursor, Read read) {
+    const std::int32_t length = cursor.pos + std::max(cursor.remaining, 0);
+    const TerminatedText text(cursor.text, length);
+    const ReadText reading(cursor, text.Units());
+    TreeReader reader(cursor, cursor.text + cursor.pos, cursor.text + length);
+    const int answer = read(reader);
+    cursor.pos = static_cast<std::int32_t>(reader.Position() - cursor.text);
+    cursor.remaining = length - cursor.pos;
+    return answer;
 }
 
 }  // namespace
@@ -196,7 +527,10 @@ Cursor::Cursor(const char16_t* wholeText) : text(wholeText != nullptr ? wholeTex
 }
 
 void SkipWhitespace(Cursor& cursor) {
-    SkipBlanks(cursor);
+    ReadAtCursor(cursor, [](TreeReader& reader) {
+        reader.SkipBlanks();
+        return 1;
+    });
 }
 
 void SetError(Cursor& cursor, std::int32_t position, std::int32_t code) {
@@ -216,29 +550,12 @@ void SetError(Cursor& cursor, std::int32_t position, std::int32_t code) {
 }
 
 Value* CreateValueAt(Cursor& cursor, Value* parent) {
-    SkipBlanks(cursor);
-    if (cursor.AtEnd()) {
-        return nullptr;
-    }
-    const char16_t unit = cursor.Current();
-    switch (unit) {
-        case u'"':
-            return CreateValue(TypeString, parent);
-        case u'[':
-            return CreateValue(TypeArray, parent);
-        case u't':
-        case u'f':
-            return CreateValue(TypeBool, parent);
-        case u'n':
-            return CreateValue(TypeNull, parent);
-        case u'{':
-            return CreateValue(TypeObject, parent);
-        default:
-            if (unit == u'-' || IsDigit(unit)) {
-                return CreateValue(TypeLong, parent);
-            }
-            return nullptr;
-    }
+    Value* made = nullptr;
+    ReadAtCursor(cursor, [&made, parent](TreeReader& reader) {
+        made = reader.KindAt(parent);
+        return 1;
+    });
+    return made;
 }
 
 char16_t DecodeEscape(const char16_t* at) {
@@ -277,76 +594,30 @@ char16_t DecodeEscape(const char16_t* at) {
 }
 
 int ParseString(Cursor& cursor, std::u16string& out) {
-    std::u16string_view units;
-    const int read = ReadString(cursor, units);
-    if (read != 0 || units.data() != nullptr) {
-        out.assign(units);
-    }
-    return read;
+    return ReadAtCursor(cursor, [&out](TreeReader& reader) {
+        std::u16string_view units;
+        const int read = reader.QuotedString(units);
+        if (read != 0 || units.data() != nullptr) {
+            out.assign(units);
+        }
+        return read;
+    });
 }
 
 int ParseInteger(Cursor& cursor, std::int32_t& out) {
-    out = 0;
-    bool negative = false;
-    if (!cursor.AtEnd() && cursor.Current() == u'-') {
-        cursor.Advance(1);
-        if (cursor.AtEnd()) {
-            SetError(cursor, cursor.pos, errorNumberCutShort);
-            return 0;
-        }
-        negative = true;
-    }
-    // Unsigned arithmetic wraps as the 32-bit two's complement reading requires.
-    std::uint32_t number = 0;
-    const char16_t* const digits = cursor.text + cursor.pos;
-    const char16_t* const end = digits + std::max(cursor.remaining, 0);
-    const char16_t* at = digits;
-    while (at != end && IsDigit(*at)) {
-        number = number * 10u + static_cast<std::uint32_t>(*at - u'0');
-        ++at;
-    }
-    if (at == digits) {
-        return 0;
-    }
-    cursor.Advance(static_cast<std::int32_t>(at - digits));
-    if (negative) {
-        number = 0u - number;
-    }
-    out = static_cast<std::int32_t>(number);
-    return 1;
+    return ReadAtCursor(cursor, [&out](TreeReader& reader) { return reader.Integer(out); });
 }
 
 int ValueNull::Parse(Cursor& cursor) {
-    if (!StartsWith(cursor, u"null")) {
-        return 0;
-    }
-    cursor.Advance(4);
-    return 1;
+    return ReadAtCursor(cursor, [this](TreeReader& reader) { return reader.Read(*this); });
 }
 
 int ValueBool::Parse(Cursor& cursor) {
-    if (StartsWith(cursor, u"true")) {
-        flag = 1;
-        cursor.Advance(4);
-        return 1;
-    }
-    if (StartsWith(cursor, u"false")) {
-        flag = 0;
-        cursor.Advance(5);
-        return 1;
-    }
-    return 0;
+    return ReadAtCursor(cursor, [this](TreeReader& reader) { return reader.Read(*this); });
 }
 
 int ValueString::Parse(Cursor& cursor) {
-    std::u16string_view units;
-    if (ReadString(cursor, units) == 0) {
-        return 0;
-    }
-    StoredText copy = StoredText::Copy(arena, units);
-    text.Release(arena);
-    text = copy;
-    return 1;
+    return ReadAtCursor(cursor, [this](TreeReader& reader) { return reader.Read(*this); });
 }
 
 int ValueLong::Parse(Cursor& cursor) {
@@ -354,116 +625,18 @@ int ValueLong::Parse(Cursor& cursor) {
 }
 
 int ValueArray::Parse(Cursor& cursor) {
-    NestingLevel level(cursor);
-    if (!level.Entered()) {
-        return 0;
-    }
-    SkipBlanks(cursor);
-    if (cursor.AtLastIndex() || cursor.Current() != u'[') {
-        SetError(cursor, cursor.pos, errorArrayExpected);
-        return 0;
-    }
-    cursor.Advance(1);
-    SkipBlanks(cursor);
-    if (!cursor.AtEnd() && cursor.Current() == u']') {
-        cursor.Advance(1);
-        return 1;
-    }
-    PendingItems<Value*> items(cursor.pendingElements, arena);
-    int parsed = 0;
-    for (;;) {
-        Value* element = ParseItem(cursor, this);
-        if (element != nullptr) {
-            element->place = Place{count + static_cast<std::int32_t>(items.Count()), nullptr};
-            items.Push(element);
-        }
-        if (ErrorRecorded(cursor)) {
-            break;
-        }
-        if (element == nullptr) {
-            SetError(cursor, cursor.pos, errorValueMissing);
-            break;
-        }
-        SkipBlanks(cursor);
-        if (!cursor.AtEnd() && cursor.Current() == u']') {
-            cursor.Advance(1);
-            parsed = 1;
-            break;
-        }
-        if (cursor.AtEnd() || cursor.Current() != u',') {
-            SetError(cursor, cursor.pos, errorSeparatorExpected);
-            break;
-        }
-        cursor.Advance(1);
-    }
-    // The elements read are the array's, also when a later one failed.
-    Reserve(static_cast<std::size_t>(count) + items.Count());
-    for (Value* element : items) {
-        elements[count++] = element;
-    }
-    items.Taken();
-    return parsed;
+    return ReadAtCursor(cursor, [this](TreeReader& reader) { return reader.Read(*this); });
 }
 
 int ValueObject::Parse(Cursor& cursor) {
-    NestingLevel level(cursor);
-    if (!level.Entered()) {
-        return 0;
+    return ReadAtCursor(cursor, [this](TreeReader& reader) { return reader.Read(*this); });
+}
+
+void ValueArray::TakeElements(Value* const* first, Value* const* last) {
+    Reserve(static_cast<std::size_t>(count) + static_cast<std::size_t>(last - first));
+    for (; first != last; ++first) {
+        elements[count++] = *first;
     }
-    SkipBlanks(cursor);
-    if (cursor.AtLastIndex() || cursor.Current() != u'{') {
-        SetError(cursor, cursor.pos, errorObjectExpected);
-        return 0;
-    }
-    cursor.Advance(1);
-    SkipBlanks(cursor);
-    if (!cursor.AtEnd() && cursor.Current() == u'}') {
-        cursor.Advance(1);
-        return 1;
-    }
-    PendingItems<PendingItem> items(cursor.pendingMembers, arena);
-    std::u16string_view key;
-    if (ReadString(cursor, key) == 0) {
-        return 0;
-    }
-    items.Push(PendingItem{StoredText::Copy(arena, key), nullptr});
-    int parsed = 0;
-    for (;;) {
-        SkipBlanks(cursor);
-        if (cursor.AtLastIndex() || cursor.Current() != u':') {
-            SetError(cursor, cursor.pos, errorColonExpected);
-            break;
-        }
-        cursor.Advance(1);
-        Value* member = ParseItem(cursor, this);
-        items.Last().value = member;
-        if (ErrorRecorded(cursor)) {
-            break;
-        }
-        if (member == nullptr) {
-            SetError(cursor, cursor.pos, errorValueMissing);
-            break;
-        }
-        SkipBlanks(cursor);
-        if (!cursor.AtEnd() && cursor.Current() == u'}') {
-            cursor.Advance(1);
-            parsed = 1;
-            break;
-        }
-        if (cursor.AtEnd() || cursor.Current() != u',') {
-            SetError(cursor, cursor.pos, errorSeparatorExpected);
-            break;
-        }
-        cursor.Advance(1);
-        if (ReadString(cursor, key) == 0) {
-            break;
-        }
-        items.Push(PendingItem{StoredText::Copy(arena, key), nullptr});
-    }
-    // The members read are the object's, also when a later one failed.
-    TakeMembers(items.begin(), items.end());
-    items.Taken();
-    return parsed;
 }
 
 void ValueObject::TakeMembers(PendingItem* first, PendingItem* last) {
@@ -501,14 +674,14 @@ void ValueObject::TakeMembers(PendingItem* first, PendingItem* last) {
             AcquireStorage(arena, static_cast<std::size_t>(added) * sizeof(MemberEntry)));
         ReleaseStorage(arena, entries, static_cast<std::size_t>(capacity) * sizeof(MemberEntry));
         for (std::int32_t index = 0; index < added; ++index) {
-            new (&storage[index])
+            MemberEntry* entry = new (&storage[index])
                 MemberEntry(first[index].key, std::unique_ptr<Value>(first[index].value));
+            first[index].value->place = Place{0, entry};
             first[index] = PendingItem{};
         }
         entries = storage;
         count = added;
         capacity = added;
-        PlaceMembersFrom(0);
         return;
     }
     // Read into an object that has members already: each is stored as Store would.
@@ -528,25 +701,33 @@ void ValueObject::TakeMembers(PendingItem* first, PendingItem* last) {
 }
 
 int Document::Parse(const char16_t* text) {
-    const Cursor whole(text);
-    return Parse(whole.text, whole.remaining);
+    const char16_t* const units = text != nullptr ? text : u"";
+    // The text ends at its first zero unit, which the parse finds as it comes to it.
+    return ParseRoot(units, units);
 }
 
 int Document::Parse(const char16_t* text, std::int32_t length) {
+    const std::int32_t total = text != nullptr ? std::max(length, 0) : 0;
+    const TerminatedText units(text != nullptr ? text : u"", total);
+    return ParseRoot(units.Units(), units.Units() + total);
+}
+
+int Document::ParseRoot(const char16_t* text, const char16_t* limit) {
     error = Error();
     static constexpr std::int32_t rootKinds[] = {TypeBool, TypeLong, TypeString, TypeArray,
                                                  TypeObject};
-    const std::int32_t total = text != nullptr ? std::max(length, 0) : 0;
     // One cursor for every attempt, so that its pending items and scratch text keep their room.
-    Cursor cursor(text != nullptr ? text : u"", total);
+    // The reader keeps the position; the cursor's own is not used.
+    Cursor cursor(text, 0);
     for (const std::int32_t kind : rootKinds) {
-        cursor.pos = 0;
-        cursor.remaining = total;
         cursor.error = Error();
         ReplaceRoot(nullptr);
         value = CreateRoot(kind);
-        if (value != nullptr && value->Parse(cursor) != 0) {
-            return 1;
+        if (value != nullptr) {
+            TreeReader reader(cursor, text, limit);
+            if (reader.Read(*value) != 0) {
+                return 1;
+            }
         }
         error = cursor.error;
         ReplaceRoot(nullptr);

@@ -4,9 +4,11 @@
 // exponent, stops at the first error and records its code, line and column.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "json/value.h"
 
@@ -31,24 +33,52 @@ inline constexpr std::int32_t maxNestingDepth = 256;
 
 // A member an object has read and not yet taken.
 struct PendingItem {
+    PendingItem() = default;
+    PendingItem(StoredText itemKey, Value* itemValue) : key(itemKey), value(itemValue) {}
+
     StoredText key;
     Value* value = nullptr;
 };
 
-// The parse position in a zero-terminated text; pos + remaining is always the text length.
+// The items of the containers being read, innermost last. Its room is kept from one container
+// to the next, and an item is made in its place.
+template <typename Item>
+class ItemStack {
+  public:
+    std::size_t Size() const { return size; }
+    Item* Data() { return items.get(); }
+    Item& Last() { return items[size - 1]; }
+    template <typename... Parts>
+    void Push(Parts... parts) {
+        if (size == capacity) {
+            Grow();
+        }
+        items[size++] = Item(parts...);
+    }
+    // Drops the items from count on; they own nothing by themselves.
+    void Truncate(std::size_t count) { size = count; }
+
+  private:
+    void Grow() {
+        const std::size_t grown = std::max<std::size_t>(16, capacity * 2);
+        std::unique_ptr<Item[]> larger(new Item[grown]);
+        std::copy(items.get(), items.get() + size, larger.get());
+        items = std::move(larger);
+        capacity = grown;
+    }
+
+    std::unique_ptr<Item[]> items;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+};
+
+// The parse position in a zero-terminated text, where each Parse leaves it: pos + remaining is
+// always the text length.
 struct Cursor {
     explicit Cursor(const char16_t* wholeText);
-    // The text's length already known (the units before its terminating zero).
+    // The text's length already known (the units before its terminating zero); a length
+    // shorter than the text ends it there.
     Cursor(const char16_t* wholeText, std::int32_t length) : text(wholeText), remaining(length) {}
-
-    bool AtEnd() const { return remaining <= 0; }
-    bool AtLastIndex() const { return remaining == 1; }
-    // The code unit at pos; the terminating zero at the end of the text.
-    char16_t Current() const { return text[pos]; }
-    void Advance(std::int32_t count) {
-        pos += count;
-        remaining -= count;
-    }
 
     const char16_t* text;
     std::int32_t pos = 0;
@@ -58,8 +88,8 @@ struct Cursor {
     std::int32_t depth = 0;  // containers being read around pos
     // The items of the containers being read, innermost last: each container takes its own
     // at its closing bracket and so sizes its storage once.
-    std::vector<Value*> pendingElements;
-    std::vector<PendingItem> pendingMembers;
+    ItemStack<Value*> pendingElements;
+    ItemStack<PendingItem> pendingMembers;
     // The units of the string being read when it holds escapes.
     std::u16string scratch;
 };

@@ -19,14 +19,6 @@ Value* RetypeInContainer(Value* container, Value* child, std::int32_t type) {
     return nullptr;
 }
 
-// A value of the class in the arena, or on the heap without one; null when no memory is left.
-template <typename Kind>
-Value* Make(Value* parent, Arena* arena) {
-    void* storage = arena != nullptr ? arena->TryAllocate(sizeof(Kind))
-                                     : ::operator new(sizeof(Kind), std::nothrow);
-    return storage == nullptr ? nullptr : new (storage) Kind(parent, arena);
-}
-
 std::size_t SizeOfKind(std::int32_t type) {
     switch (type) {
         case TypeNull:
@@ -49,17 +41,17 @@ std::size_t SizeOfKind(std::int32_t type) {
 Value* CreateValueIn(Arena* arena, std::int32_t type, Value* parent) {
     switch (type) {
         case TypeNull:
-            return Make<ValueNull>(parent, arena);
+            return CreateValueOfKind<ValueNull>(parent, arena);
         case TypeObject:
-            return Make<ValueObject>(parent, arena);
+            return CreateValueOfKind<ValueObject>(parent, arena);
         case TypeBool:
-            return Make<ValueBool>(parent, arena);
+            return CreateValueOfKind<ValueBool>(parent, arena);
         case TypeString:
-            return Make<ValueString>(parent, arena);
+            return CreateValueOfKind<ValueString>(parent, arena);
         case TypeLong:
-            return Make<ValueLong>(parent, arena);
+            return CreateValueOfKind<ValueLong>(parent, arena);
         case TypeArray:
-            return Make<ValueArray>(parent, arena);
+            return CreateValueOfKind<ValueArray>(parent, arena);
         default:
             return nullptr;
     }
@@ -98,9 +90,6 @@ void StoredText::Release(Arena* arena) noexcept {
     }
     *this = StoredText();
 }
-
-Value::Value(std::int32_t typeCode, Value* parentValue, Arena* valueArena)
-    : Handle(parentValue, this), type(typeCode), arena(valueArena) {}
 
 void Value::operator delete(Value* deleted, std::destroying_delete_t) {
     Arena* const valueArena = deleted->arena;

@@ -34,6 +34,7 @@ enum ValueType : std::int32_t {
 class Value;
 struct Cursor;
 struct PendingItem;
+class TreeReader;
 
 // A parse error: code 0 is none; line and column are 1-based, -1 when there is none.
 class Error {
@@ -144,7 +145,8 @@ class Value : public Handle {
     Arena* const arena;  // null for a value on the heap
 
   protected:
-    Value(std::int32_t typeCode, Value* parentValue, Arena* valueArena);
+    Value(std::int32_t typeCode, Value* parentValue, Arena* valueArena)
+        : Handle(parentValue, this), type(typeCode), arena(valueArena) {}
 };
 
 class ValueNull final : public Value {
@@ -214,8 +216,12 @@ class ValueArray final : public Value {
     Value* ElementAt(std::int32_t index) const { return elements[index]; }
 
   private:
+    friend class TreeReader;
+
     // Makes room for total elements, growing the storage by one step or to total.
     void Reserve(std::size_t total);
+    // Takes the elements a parse has read; defined with the parser.
+    void TakeElements(Value* const* first, Value* const* last);
 
     Value** elements = nullptr;  // owned, count of them in storage for capacity
     std::int32_t count = 0;
@@ -244,6 +250,8 @@ class ValueObject final : public Value {
     Members Entries() const { return {entries, static_cast<std::size_t>(count)}; }
 
   private:
+    friend class TreeReader;
+
     // The first entry whose key is not less than the key.
     MemberEntry* LowerBound(std::u16string_view key) const;
     // Makes room for one more entry.
@@ -265,6 +273,20 @@ class ValueObject final : public Value {
 // that names no kind or when no memory is left. The value comes from the container's arena,
 // if it has one, and must not outlive it.
 Value* CreateValue(std::int32_t type, Value* parent);
+
+// A fresh value of the class in the arena, or on the heap without one; null when no memory is
+// left.
+template <typename Kind>
+Kind* CreateValueOfKind(Value* parent, Arena* arena) {
+    void* storage = arena != nullptr ? arena->TryAllocate(sizeof(Kind))
+                                     : ::operator new(sizeof(Kind), std::nothrow);
+    return storage == nullptr ? nullptr : new (storage) Kind(parent, arena);
+}
+// As CreateValue, for a kind known where it is asked for.
+template <typename Kind>
+Kind* CreateValueOfKind(Value* parent) {
+    return CreateValueOfKind<Kind>(parent, parent != nullptr ? parent->arena : nullptr);
+}
 
 // Owns a tree: value is the root (null when there is none), parent is always null. Member and
 // the other handle operations act on the root, which is never replaced by them.
@@ -292,6 +314,9 @@ class Document : public Handle {
     Error error;
 
   private:
+    // Tries the root kinds in order on a text that ends at its first zero unit at or after
+    // limit. Defined with the parser.
+    int ParseRoot(const char16_t* text, const char16_t* limit);
     // Destroys the root, if any, and takes the new one.
     void ReplaceRoot(Value* root);
     // A fresh value of the type with no parent, in the document's arena.

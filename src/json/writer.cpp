@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "json/escapes.h"
 #include "json/value.h"
@@ -43,109 +44,125 @@ bool SpreadsOverLines(const ValueArray& array) {
                                         array.ElementAt(0)->type == TypeArray));
 }
 
-// Units written once through a pointer into room that grows by doubling, so that the tree is
-// walked once and no room is filled before it is written.
+// Writes count spaces at out; answers the position after them. Four units at a time: short runs
+// do not pay for a general copy.
+char16_t* SpacesAt(char16_t* out, std::int32_t count) {
+    static constexpr char16_t fourSpaces[] = {u' ', u' ', u' ', u' '};
+    for (; count >= 4; count -= 4) {
+        std::memcpy(out, fourSpaces, sizeof(fourSpaces));
+        out += 4;
+    }
+    for (; count > 0; --count) {
+        *out++ = u' ';
+    }
+    return out;
+}
+
+// The units of a quoted string at most: every unit takes at most the six of its hex escape.
+std::size_t QuotedRoom(std::u16string_view text) {
+    return 2 + 6 * text.size();
+}
+
+// Writes the quoted text at out; answers the position after it.
+char16_t* QuotedAt(char16_t* out, std::u16string_view text) {
+    static constexpr char16_t digits[] = u"0123456789abcdef";
+    *out++ = u'"';
+    // Units are copied as they are checked: most strings are short keys, for which a separate
+    // copy of each run costs more than the units themselves.
+    for (std::size_t position = 0; position < text.size(); ++position) {
+        const char16_t unit = text[position];
+        if (WrittenAsItIs(text, position)) {
+            *out++ = unit;
+            continue;
+        }
+        out[0] = u'\\';
+        const char16_t letter = ShortEscape(unit);
+        if (letter != 0) {
+            out[1] = letter;
+            out += 2;
+        } else {
+            out[1] = u'u';
+            out[2] = digits[(unit >> 12) & 0xF];
+            out[3] = digits[(unit >> 8) & 0xF];
+            out[4] = digits[(unit >> 4) & 0xF];
+            out[5] = digits[unit & 0xF];
+            out += 6;
+        }
+    }
+    *out++ = u'"';
+    return out;
+}
+
+// The units of a decimal number at most: a sign and ten digits.
+constexpr std::size_t decimalRoom = 11;
+
+char16_t* DecimalAt(char16_t* out, std::int32_t number) {
+    char16_t reversed[decimalRoom];
+    std::size_t length = 0;
+    // The magnitude as unsigned, so that the most negative number has one too.
+    std::uint32_t magnitude =
+        number < 0 ? 0u - static_cast<std::uint32_t>(number) : static_cast<std::uint32_t>(number);
+    do {
+        reversed[length++] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0) {
+        *out++ = u'-';
+    }
+    while (length > 0) {
+        *out++ = reversed[--length];
+    }
+    return out;
+}
+
+char16_t* UnitsAt(char16_t* out, std::u16string_view text) {
+    // Unit by unit: these are a few units of punctuation or a literal.
+    for (const char16_t unit : text) {
+        *out++ = unit;
+    }
+    return out;
+}
+
+char16_t* LineBreakAt(char16_t* out) {
+    out[0] = u'\r';
+    out[1] = u'\n';
+    return out + 2;
+}
+
+// Units written through a pointer into room of the writer's own, the tree walked once. The
+// room comes in pieces that are kept as they fill, so that nothing written is copied until the
+// whole text goes into its string, once.
 class TextWriter {
   public:
-    // The units written so far.
-    std::u16string_view Text() const {
-        return std::u16string_view(units.get(), static_cast<std::size_t>(at - units.get()));
+    // Appends everything written to out, which grows once.
+    void AppendTo(std::u16string& out) const {
+        std::size_t total = Used();
+        for (const Piece& piece : filled) {
+            total += piece.used;
+        }
+        out.reserve(out.size() + total);
+        for (const Piece& piece : filled) {
+            out.append(piece.units.get(), piece.used);
+        }
+        out.append(current.get(), Used());
     }
 
-    void Units(std::u16string_view text) {
-        Reserve(text.size());
-        // Unit by unit: these are a few units of punctuation or a literal.
-        for (const char16_t unit : text) {
-            *at++ = unit;
-        }
-    }
-    void Unit(char16_t unit) {
-        Reserve(1);
-        *at++ = unit;
-    }
-    // Indentation four units at a time: short runs do not pay for a general copy.
-    void Spaces(std::int32_t count) {
-        static constexpr char16_t fourSpaces[] = {u' ', u' ', u' ', u' '};
-        Reserve(SpaceCount(count));
-        for (; count >= 4; count -= 4) {
-            std::memcpy(at, fourSpaces, sizeof(fourSpaces));
-            at += 4;
-        }
-        for (; count > 0; --count) {
-            *at++ = u' ';
-        }
-    }
-    void LineBreak() {
-        Reserve(2);
-        at[0] = u'\r';
-        at[1] = u'\n';
-        at += 2;
-    }
-
-    void Quoted(std::u16string_view text) {
-        static constexpr char16_t digits[] = u"0123456789abcdef";
-        // Every unit takes at most the six of its hexadecimal escape.
-        Reserve(2 + 6 * text.size());
-        char16_t* out = at;
-        *out++ = u'"';
-        // Units are copied as they are checked: most strings are short keys, for which a
-        // separate copy of each run costs more than the units themselves.
-        for (std::size_t position = 0; position < text.size(); ++position) {
-            const char16_t unit = text[position];
-            if (WrittenAsItIs(text, position)) {
-                *out++ = unit;
-                continue;
-            }
-            out[0] = u'\\';
-            const char16_t letter = ShortEscape(unit);
-            if (letter != 0) {
-                out[1] = letter;
-                out += 2;
-            } else {
-                out[1] = u'u';
-                out[2] = digits[(unit >> 12) & 0xF];
-                out[3] = digits[(unit >> 8) & 0xF];
-                out[4] = digits[(unit >> 4) & 0xF];
-                out[5] = digits[unit & 0xF];
-                out += 6;
-            }
-        }
-        *out++ = u'"';
-        at = out;
-    }
-
-    void Decimal(std::int32_t number) {
-        char16_t reversed[12];
-        Reserve(std::size(reversed));
-        std::size_t length = 0;
-        // The magnitude as unsigned, so that the most negative number has one too.
-        std::uint32_t magnitude = number < 0 ? 0u - static_cast<std::uint32_t>(number)
-                                             : static_cast<std::uint32_t>(number);
-        do {
-            reversed[length++] = static_cast<char16_t>(u'0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        if (number < 0) {
-            *at++ = u'-';
-        }
-        while (length > 0) {
-            *at++ = reversed[--length];
-        }
-    }
+    void Quoted(std::u16string_view text) { at = QuotedAt(Room(QuotedRoom(text)), text); }
 
     void Write(const Value& value, int pretty, int indent, int step) {
         switch (value.type) {
             case TypeNull:
-                Units(u"null");
+                at = UnitsAt(Room(4), u"null");
                 return;
             case TypeBool:
-                Units(static_cast<const ValueBool&>(value).flag == 1 ? u"true" : u"false");
+                at = UnitsAt(Room(5),
+                             static_cast<const ValueBool&>(value).flag == 1 ? u"true" : u"false");
                 return;
             case TypeString:
                 Quoted(static_cast<const ValueString&>(value).text);
                 return;
             case TypeLong:
-                Decimal(static_cast<const ValueLong&>(value).number);
+                at = DecimalAt(Room(decimalRoom), static_cast<const ValueLong&>(value).number);
                 return;
             case TypeObject:
                 Object(static_cast<const ValueObject&>(value), pretty, indent, step);
@@ -158,90 +175,111 @@ class TextWriter {
         }
     }
 
+  private:
+    struct Piece {
+        std::unique_ptr<char16_t[]> units;
+        std::size_t used;
+    };
+
     void Object(const ValueObject& object, int pretty, int indent, int step) {
         const Members members = object.Entries();
-        Unit(u'{');
+        const std::int32_t inner = pretty != 0 ? indent + step : 0;
+        // Each line's fixed units at most: its indentation, " : ", and "," with a line break.
+        const std::size_t lineRoom = SpaceCount(inner) + 6;
+        char16_t* out = Room(3);
+        *out++ = u'{';
         if (pretty != 0) {
-            LineBreak();
+            out = LineBreakAt(out);
         }
+        at = out;
         for (std::size_t index = 0; index < members.size(); ++index) {
-            if (pretty != 0) {
-                Spaces(indent + step);
-            }
-            Quoted(members[index].first);
-            Units(pretty != 0 ? u" : " : u":");
+            const std::u16string_view key = members[index].first;
+            out = Room(lineRoom + QuotedRoom(key));
+            out = SpacesAt(out, inner);
+            out = QuotedAt(out, key);
+            at = UnitsAt(out, pretty != 0 ? u" : " : u":");
             Write(*members[index].second, pretty, indent + step, step);
+            out = Room(3);
             if (index + 1 < members.size()) {
-                Unit(u',');
+                *out++ = u',';
             }
             if (pretty != 0) {
-                LineBreak();
+                out = LineBreakAt(out);
             }
+            at = out;
         }
+        out = Room(SpaceCount(pretty != 0 ? indent : 0) + 1);
         if (pretty != 0) {
-            Spaces(indent);
+            out = SpacesAt(out, indent);
         }
-        Unit(u'}');
+        *out++ = u'}';
+        at = out;
     }
 
     void Array(const ValueArray& array, int pretty, int indent, int step) {
         const std::int32_t count = array.Count();
         const bool lines = pretty != 0 && SpreadsOverLines(array);
-        Unit(u'[');
-        if (lines) {
-            LineBreak();
-        }
+        const std::int32_t inner = lines ? indent + step : 0;
+        // Before an element at most: the line break, and its indentation.
+        const std::size_t elementRoom = SpaceCount(inner) + 2;
+        at = UnitsAt(Room(1), u"[");
         for (std::int32_t index = 0; index < count; ++index) {
             if (lines) {
-                if (index > 0) {
-                    LineBreak();
-                }
-                Spaces(indent + step);
+                at = SpacesAt(LineBreakAt(Room(elementRoom)), inner);
             }
             Write(*array.ElementAt(index), pretty, indent + step, step);
             if (index + 1 < count) {
-                Unit(u',');
-                if (pretty != 0) {
-                    Unit(u' ');
-                }
+                at = UnitsAt(Room(2), pretty != 0 ? u", " : u",");
             }
         }
+        char16_t* out = Room(SpaceCount(lines ? indent : 0) + 3);
         if (lines) {
-            LineBreak();
-            Spaces(indent);
+            out = SpacesAt(LineBreakAt(out), indent);
         }
-        Unit(u']');
+        *out++ = u']';
+        at = out;
     }
 
-  private:
-    // Makes room for count more units after at.
-    void Reserve(std::size_t count) {
-        if (static_cast<std::size_t>(end - at) >= count) {
-            return;
+    std::size_t Used() const { return static_cast<std::size_t>(at - current.get()); }
+
+    // Room for count more units at at.
+    char16_t* Room(std::size_t count) {
+        if (static_cast<std::size_t>(end - at) < count) {
+            NewPiece(count);
         }
-        const std::size_t size = static_cast<std::size_t>(at - units.get());
-        const std::size_t capacity =
-            std::max({static_cast<std::size_t>(end - units.get()) * 2, size + count, firstRoom});
+        return at;
+    }
+
+    void NewPiece(std::size_t count) {
+        const std::size_t size = std::max(nextPieceSize, count);
         // Left uninitialised: every unit is written before it is read.
-        std::unique_ptr<char16_t[]> grown(new char16_t[capacity]);
-        std::copy(units.get(), at, grown.get());
-        units = std::move(grown);
-        at = units.get() + size;
-        end = units.get() + capacity;
+        std::unique_ptr<char16_t[]> units(new char16_t[size]);
+        if (current != nullptr) {
+            const std::size_t used = Used();
+            filled.push_back(Piece{std::move(current), used});
+        }
+        current = std::move(units);
+        at = current.get();
+        end = at + size;
+        nextPieceSize = std::min(nextPieceSize * 2, largestPieceSize);
     }
 
-    static constexpr std::size_t firstRoom = 256;
+    // Pieces double up to this many units, which the heap hands out from memory it keeps
+    // rather than mapping them afresh.
+    static constexpr std::size_t largestPieceSize = std::size_t{32} << 10;
 
-    std::unique_ptr<char16_t[]> units;
+    std::vector<Piece> filled;
+    std::unique_ptr<char16_t[]> current;
     char16_t* at = nullptr;
     char16_t* end = nullptr;
+    std::size_t nextPieceSize = 256;
 };
 
 // Appends the value's text, written whole first so that out grows once.
 void AppendValue(std::u16string& out, const Value& value, int pretty, int indent, int step) {
     TextWriter writer;
     writer.Write(value, pretty, indent, step);
-    out.append(writer.Text());
+    writer.AppendTo(out);
 }
 
 }  // namespace
@@ -249,7 +287,7 @@ void AppendValue(std::u16string& out, const Value& value, int pretty, int indent
 void WriteQuoted(std::u16string& out, std::u16string_view text) {
     TextWriter writer;
     writer.Quoted(text);
-    out.append(writer.Text());
+    writer.AppendTo(out);
 }
 
 void AppendSpaces(std::u16string& out, std::int32_t count) {

@@ -453,3 +453,52 @@ TEST(ValueOfItsOwnTest, ParsesOnTheHeapAndAddsToWhatItHolds) {
 
 }  // namespace
 }  // namespace PnJson
+
+namespace PnJson {
+namespace {
+
+// A length shorter than the text ends it there, though the unit after it is no zero: nothing
+// past the length is read.
+struct GivenLengthCase {
+    const char* name;
+    std::int32_t kind;
+    std::u16string text;
+    std::int32_t length;
+    std::int32_t code;
+    std::int32_t column;
+};
+
+class GivenLengthTest : public ::testing::TestWithParam<GivenLengthCase> {};
+
+TEST_P(GivenLengthTest, TextEndsAtTheLength) {
+    const GivenLengthCase& testCase = GetParam();
+    std::unique_ptr<Value> value(CreateValue(testCase.kind, nullptr));
+    Cursor cursor(testCase.text.c_str(), testCase.length);
+    EXPECT_EQ(value->Parse(cursor), 0);
+    EXPECT_EQ(cursor.error.code, testCase.code);
+    EXPECT_EQ(cursor.error.line, 1);
+    EXPECT_EQ(cursor.error.column, testCase.column);
+    EXPECT_EQ(cursor.pos, testCase.length);
+    EXPECT_EQ(cursor.remaining, 0);
+    EXPECT_EQ(cursor.text, testCase.text.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, GivenLengthTest,
+                         ::testing::Values(GivenLengthCase{"ArrayCutBeforeItsBracket", TypeArray,
+                                                           u"[12]", 3, 7, 4},
+                                           GivenLengthCase{"StringCutBeforeItsQuotationMark",
+                                                           TypeString, u"\"ab\"", 3, 4, 4},
+                                           GivenLengthCase{"ObjectCutBeforeItsBrace", TypeObject,
+                                                           u"{\"k\":1}", 6, 7, 7}),
+                         CaseName());
+
+TEST(GivenLengthTest, DocumentReadsNoFurtherThanTheLength) {
+    Document document;
+    EXPECT_EQ(document.Parse(u"[1]", 2), 0);
+    EXPECT_TRUE(document.IsEmpty());
+    ASSERT_EQ(document.Parse(u"[1]x", 3), 1);
+    EXPECT_EQ(Compact(*document.value), u"[1]");
+}
+
+}  // namespace
+}  // namespace PnJson
