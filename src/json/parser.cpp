@@ -247,29 +247,40 @@ class TreeReader {
                     Place{array.count + static_cast<std::int32_t>(items.Count()), nullptr};
                 items.Add(element);
             }
-            if (ErrorRecorded(cursor)) {
+            const int following = FollowItem(element, u']');
+            if (following != itemFollows) {
+                parsed = following;
                 break;
             }
-            if (element == nullptr) {
-                Fail(errorValueMissing);
-                break;
-            }
-            SkipBlanks();
-            if (*at == u']') {
-                ++at;
-                parsed = 1;
-                break;
-            }
-            if (*at != u',') {
-                Fail(errorSeparatorExpected);
-                break;
-            }
-            ++at;
         }
         // The elements read are the array's, also when a later one failed.
         array.TakeElements(items.begin(), items.end());
         items.Taken();
         return parsed;
+    }
+
+    // What follows an item of a container: 1 past its closing bracket, 0 with an error recorded
+    // (the item's own, or none read, or no separator), itemFollows past a separator.
+    static constexpr int itemFollows = -1;
+    int FollowItem(const Value* item, char16_t closing) {
+        if (ErrorRecorded(cursor)) {
+            return 0;
+        }
+        if (item == nullptr) {
+            Fail(errorValueMissing);
+            return 0;
+        }
+        SkipBlanks();
+        if (*at == closing) {
+            ++at;
+            return 1;
+        }
+        if (*at != u',') {
+            Fail(errorSeparatorExpected);
+            return 0;
+        }
+        ++at;
+        return itemFollows;
     }
 
     int Read(ValueObject& object) {
@@ -304,24 +315,11 @@ class TreeReader {
             ++at;
             Value* member = Item(object);
             items.Last().value = member;
-            if (ErrorRecorded(cursor)) {
+            const int following = FollowItem(member, u'}');
+            if (following != itemFollows) {
+                parsed = following;
                 break;
             }
-            if (member == nullptr) {
-                Fail(errorValueMissing);
-                break;
-            }
-            SkipBlanks();
-            if (*at == u'}') {
-                ++at;
-                parsed = 1;
-                break;
-            }
-            if (*at != u',') {
-                Fail(errorSeparatorExpected);
-                break;
-            }
-            ++at;
             if (QuotedString(key) == 0) {
                 break;
             }

@@ -51,11 +51,11 @@ class TextReader {
     enum class Following { failed, item, closed };
 
     // "[" after blanks (a container nested past the parser's limit fails).
-    Opening OpenArray();
-    Following NextInArray();
+    Opening OpenArray() { return Open(u'[', u']'); }
+    Following NextInArray() { return Next(u']'); }
     // "{" after blanks; with items, ReadKey reads the first key.
-    Opening OpenObject();
-    Following NextInObject();
+    Opening OpenObject() { return Open(u'{', u'}'); }
+    Following NextInObject() { return Next(u'}'); }
     // A member's key and the colon after it; matched is the index of the key among the names
     // (which are ASCII), names.size() when it is none of them.
     bool ReadKey(std::span<const std::u16string_view> names, std::size_t& matched);
@@ -84,6 +84,9 @@ class TextReader {
     }
     void SkipBlankRun();
     bool Enter();
+    // A container's opening bracket, and what follows an item in it.
+    Opening Open(char16_t opening, char16_t closing);
+    Following Next(char16_t closing);
     bool SkipLiteral();
 
     // The index of the units among the names, names.size() when none.
@@ -170,17 +173,17 @@ bool TextReader<Unit>::Enter() {
 }
 
 template <typename Unit>
-typename TextReader<Unit>::Opening TextReader<Unit>::OpenArray() {
+typename TextReader<Unit>::Opening TextReader<Unit>::Open(char16_t opening, char16_t closing) {
     if (!Enter()) {
         return Opening::failed;
     }
     SkipBlanks();
-    if (AtLastIndex() || Current() != u'[') {
+    if (AtLastIndex() || Current() != opening) {
         return Opening::failed;
     }
     Advance(1);
     SkipBlanks();
-    if (!AtEnd() && Current() == u']') {
+    if (!AtEnd() && Current() == closing) {
         Advance(1);
         --depth;
         return Opening::empty;
@@ -189,43 +192,9 @@ typename TextReader<Unit>::Opening TextReader<Unit>::OpenArray() {
 }
 
 template <typename Unit>
-typename TextReader<Unit>::Following TextReader<Unit>::NextInArray() {
+typename TextReader<Unit>::Following TextReader<Unit>::Next(char16_t closing) {
     SkipBlanks();
-    if (!AtEnd() && Current() == u']') {
-        Advance(1);
-        --depth;
-        return Following::closed;
-    }
-    if (AtEnd() || Current() != u',') {
-        return Following::failed;
-    }
-    Advance(1);
-    return Following::item;
-}
-
-template <typename Unit>
-typename TextReader<Unit>::Opening TextReader<Unit>::OpenObject() {
-    if (!Enter()) {
-        return Opening::failed;
-    }
-    SkipBlanks();
-    if (AtLastIndex() || Current() != u'{') {
-        return Opening::failed;
-    }
-    Advance(1);
-    SkipBlanks();
-    if (!AtEnd() && Current() == u'}') {
-        Advance(1);
-        --depth;
-        return Opening::empty;
-    }
-    return Opening::items;
-}
-
-template <typename Unit>
-typename TextReader<Unit>::Following TextReader<Unit>::NextInObject() {
-    SkipBlanks();
-    if (!AtEnd() && Current() == u'}') {
+    if (!AtEnd() && Current() == closing) {
         Advance(1);
         --depth;
         return Following::closed;
