@@ -37,6 +37,10 @@ class ExperimentManager {
     // The merge; REQUIRES: lock held.
     void MergeConfiguration(const LayerTable& configuration);
     void MergeLayer(const LayerEntry& configured, std::int64_t now);
+    // MergeLayer given the first entry whose id is not less than the layer's; answers the
+    // layer's entry.
+    LayerTable::iterator MergeLayerAt(LayerTable::iterator place, const LayerEntry& configured,
+                                      std::int64_t now);
     void DrawStrategy(LayerEntry& layer);
     void PurgeStale(std::int64_t now);
 

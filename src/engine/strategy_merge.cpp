@@ -21,27 +21,39 @@ void ExperimentManager::MergeConfiguration(const LayerTable& configuration) {
     const std::int64_t now = system.UtcSeconds();
     // The seed is a second reading of the clock, cut to its low 32 bits as srand takes it.
     SeedRandom(static_cast<std::uint32_t>(system.UtcSeconds()));
+    // Both tables are in the same order: the walk finds each layer's earlier entry, or the place
+    // for a new one, by stepping on from the one before.
+    auto position = layers.begin();
     for (const auto& [id, configured] : configuration) {
-        MergeLayer(configured, now);
+        while (position != layers.end() && position->first < id) {
+            ++position;
+        }
+        position = MergeLayerAt(position, configured, now);
     }
     PurgeStale(now);
 }
 
 void ExperimentManager::MergeLayer(const LayerEntry& configured, std::int64_t now) {
-    const auto earlier = layers.find(configured.id);
-    const bool keep = earlier != layers.end() && earlier->second.ver == configured.ver &&
-                      earlier->second.consistent != 0;
-    LayerEntry& entry = earlier != layers.end() ? earlier->second : layers[configured.id];
+    MergeLayerAt(layers.lower_bound(configured.id), configured, now);
+}
+
+LayerTable::iterator ExperimentManager::MergeLayerAt(LayerTable::iterator place,
+                                                     const LayerEntry& configured,
+                                                     std::int64_t now) {
+    const bool found = place != layers.end() && place->first == configured.id;
+    const bool keep = found && place->second.ver == configured.ver && place->second.consistent != 0;
+    const LayerTable::iterator entry = found ? place : layers.try_emplace(place, configured.id);
     if (keep) {
-        entry.stamp = now;
-        return;
+        entry->second.stamp = now;
+        return entry;
     }
-    entry.id = configured.id;
-    entry.ver = configured.ver;
-    entry.consistent = configured.consistent;
-    entry.strategies = configured.strategies;
-    DrawStrategy(entry);
-    entry.stamp = now;
+    entry->second.id = configured.id;
+    entry->second.ver = configured.ver;
+    entry->second.consistent = configured.consistent;
+    entry->second.strategies = configured.strategies;
+    DrawStrategy(entry->second);
+    entry->second.stamp = now;
+    return entry;
 }
 
 void ExperimentManager::DrawStrategy(LayerEntry& layer) {

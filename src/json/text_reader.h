@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -121,7 +122,16 @@ void TextReader<Unit>::SkipBlankRun() {
     const Unit* const end = at + remaining;
     const Unit* position = at;
     for (;;) {
-        // Indentation is long runs of spaces: four at a time where the text has four more units.
+        // Indentation is long runs of spaces: eight bytes at a time in UTF-8, four units at a
+        // time in UTF-16, where the text has that many more.
+        if constexpr (sizeof(Unit) == 1) {
+            constexpr std::uint64_t eightSpaces = 0x2020202020202020u;
+            std::uint64_t word = 0;
+            while (end - position >= 8 &&
+                   (std::memcpy(&word, position, sizeof(word)), word == eightSpaces)) {
+                position += 8;
+            }
+        }
         while (end - position >= 4 && position[0] == ' ' && position[1] == ' ' &&
                position[2] == ' ' && position[3] == ' ') {
             position += 4;
