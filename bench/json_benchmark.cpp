@@ -195,7 +195,10 @@ void PnJsonWrite(benchmark::State& state) {
     SetThroughput(state, text);
 }
 
-void RapidJsonWrite(benchmark::State& state) {
+// RapidJSON's write into its buffer; with intoString also the copy into a std::u16string of the
+// text written, which ToText must answer.
+template <bool intoString>
+void WriteWithRapidJson(benchmark::State& state) {
     const std::u16string& text = Text(static_cast<int>(state.range(0)));
     RapidDocument document;
     document.Parse(text.c_str());
@@ -203,26 +206,23 @@ void RapidJsonWrite(benchmark::State& state) {
         RapidBuffer buffer;
         RapidWriter writer(buffer);
         document.Accept(writer);
-        benchmark::DoNotOptimize(buffer.GetString());
+        if constexpr (intoString) {
+            // GetSize counts bytes.
+            const std::u16string written(buffer.GetString(), buffer.GetSize() / sizeof(char16_t));
+            benchmark::DoNotOptimize(written.data());
+        } else {
+            benchmark::DoNotOptimize(buffer.GetString());
+        }
     }
     SetThroughput(state, text);
 }
 
-// As RapidJsonWrite, ending as ToText must: in a std::u16string of the text written, which takes
-// one copy of the writer's buffer.
+void RapidJsonWrite(benchmark::State& state) {
+    WriteWithRapidJson<false>(state);
+}
+
 void RapidJsonWriteToString(benchmark::State& state) {
-    const std::u16string& text = Text(static_cast<int>(state.range(0)));
-    RapidDocument document;
-    document.Parse(text.c_str());
-    for (auto _ : state) {
-        RapidBuffer buffer;
-        RapidWriter writer(buffer);
-        document.Accept(writer);
-        // GetSize counts bytes.
-        const std::u16string written(buffer.GetString(), buffer.GetSize() / sizeof(char16_t));
-        benchmark::DoNotOptimize(written.data());
-    }
-    SetThroughput(state, text);
+    WriteWithRapidJson<true>(state);
 }
 
 void NlohmannWrite(benchmark::State& state) {
