@@ -212,15 +212,16 @@ int Document::LoadFile(const char16_t* path) {
     if (path == nullptr) {
         return 0;
     }
-    std::optional<FileText> file = FileText::Read(path);
-    if (!file.has_value()) {
-        return 0;
+    // The whole tree is built from units, so the bytes are decoded at once, without the check
+    // that would keep them as UTF-8, and go before the parse.
+    std::optional<std::u16string> text;
+    if (std::optional<std::string> bytes = ReadBytes(path)) {
+        text = DecodeBytes(*bytes);
     }
-    const std::optional<std::u16string_view> text = file->Units();
     if (!text.has_value()) {
         return 0;
     }
-    return Parse(text->data(), static_cast<std::int32_t>(text->size()));
+    return Parse(text->c_str(), ParsedLength(*text));
 }
 
 int Document::SaveFile(const char16_t* path) const {
