@@ -3,6 +3,7 @@
 // Throughput counts the bytes of the UTF-16 text for every library (nlohmann reads and writes
 // the same text in UTF-8).
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,16 +72,16 @@ const std::string& Utf8Text(int layerCount) {
 
 // One array of that many numbers on one line each, as a long list of ids would be written.
 const std::u16string& NumbersText(int count) {
-    static const auto make = [](int numberCount) {
-        std::u16string text = u"[";
-        for (int number = 0; number < numberCount; ++number) {
+    static std::map<int, std::u16string> texts;
+    std::u16string& text = texts[count];
+    if (text.empty()) {
+        text = u"[";
+        for (int number = 0; number < count; ++number) {
             text += (number == 0 ? u"\r\n    " : u", \r\n    ") + Number(number * 7919 % 1000003);
         }
-        return text + u"\r\n]";
-    };
-    static const std::u16string shorter = make(200000);
-    static const std::u16string longer = make(400000);
-    return count == 200000 ? shorter : longer;
+        text += u"\r\n]";
+    }
+    return text;
 }
 
 void SetThroughput(benchmark::State& state, const std::u16string& text) {
@@ -132,6 +133,19 @@ void PnJsonParseNumbers(benchmark::State& state) {
     for (auto _ : state) {
         documents.push_back(std::make_unique<PnJson::Document>());
         benchmark::DoNotOptimize(documents.back()->Parse(text.c_str()));
+    }
+    SetThroughput(state, text);
+}
+
+// The same texts and the same fresh memory for RapidJSON: where its ratio also exceeds two, the
+// growth is the caches', not the parse's.
+void RapidJsonParseNumbers(benchmark::State& state) {
+    const std::u16string& text = NumbersText(static_cast<int>(state.range(0)));
+    std::vector<std::unique_ptr<RapidDocument>> documents;
+    for (auto _ : state) {
+        documents.push_back(std::make_unique<RapidDocument>());
+        documents.back()->Parse(text.c_str());
+        benchmark::DoNotOptimize(documents.back()->HasParseError());
     }
     SetThroughput(state, text);
 }
@@ -239,8 +253,17 @@ BENCHMARK(PnJsonParse)->Arg(50)->Arg(10000);
 BENCHMARK(PnJsonParseLengthKnown)->Arg(50)->Arg(10000);
 BENCHMARK(PnJsonParseWithoutTeardown)->Arg(50)->Arg(10000);
 BENCHMARK(PnJsonParseNumbers)
+    ->Arg(100000)
     ->Arg(200000)
     ->Arg(400000)
+    ->Arg(800000)
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RapidJsonParseNumbers)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Arg(400000)
+    ->Arg(800000)
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(RapidJsonParse)->Arg(50)->Arg(10000);
