@@ -1,5 +1,6 @@
 #include "platform/registry_file_format.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <vector>
@@ -27,6 +28,13 @@ constexpr std::array<RootName, 5> rootNames = {{
     {u"hku", u"hkey_users"},
     {u"hkcc", u"hkey_current_config"},
 }};
+
+// Whether the text, case folded, is the folded name.
+bool IsFoldedName(std::u16string_view text, std::u16string_view foldedName) {
+    return text.size() == foldedName.size() &&
+           std::equal(text.begin(), text.end(), foldedName.begin(),
+                      [](char16_t unit, char16_t folded) { return FoldAsciiCase(unit) == folded; });
+}
 
 bool IsBlank(char16_t unit) {
     return unit == u' ' || unit == u'\t';
@@ -411,17 +419,24 @@ RegistryFile ParseRegistryFile(std::string_view bytes) {
 }
 
 std::u16string FoldRegistryKeyPath(std::u16string_view path) {
-    std::u16string folded = FoldAsciiCase(Trim(path));
-    while (!folded.empty() && folded.back() == u'\\') {
-        folded.pop_back();
+    // Built in one string: every registry call of the search folds its key's path.
+    std::u16string_view trimmed = Trim(path);
+    while (!trimmed.empty() && trimmed.back() == u'\\') {
+        trimmed.remove_suffix(1);
     }
-    const std::size_t separator = folded.find(u'\\');
-    const std::u16string root = folded.substr(0, separator);
-    const std::u16string rest =
-        separator == std::u16string::npos ? std::u16string() : folded.substr(separator);
+    const std::size_t separator = trimmed.find(u'\\');
+    const std::u16string_view root = trimmed.substr(0, separator);
+    const std::u16string_view rest =
+        separator == std::u16string_view::npos ? std::u16string_view() : trimmed.substr(separator);
     for (const RootName& name : rootNames) {
-        if (root == name.shortName || root == name.longName) {
-            return std::u16string(name.longName) + rest;
+        if (IsFoldedName(root, name.shortName) || IsFoldedName(root, name.longName)) {
+            std::u16string folded;
+            folded.reserve(name.longName.size() + rest.size());
+            folded += name.longName;
+            for (const char16_t unit : rest) {
+                folded += FoldAsciiCase(unit);
+            }
+            return folded;
         }
     }
     return {};

@@ -5,9 +5,11 @@
 namespace lumenpyx {
 namespace {
 
-constexpr std::u16string_view reporterFileName = u"rquill.dll";
-constexpr std::u16string_view reporterUnderInstallation = u"operation\\cas\\rquill.dll";
-constexpr std::u16string_view antivirusKey = u"SOFTWARE\\fernwick\\Antivirus";
+// Strings made once: the search passes them on every report while no reporter is installed.
+const std::u16string reporterFileName = u"rquill.dll";
+const std::u16string reporterUnderInstallation = u"operation\\cas\\rquill.dll";
+const std::u16string antivirusKey = u"SOFTWARE\\fernwick\\Antivirus";
+const std::u16string programPathName = u"ProgramPath";
 
 // 258 UTF-16 units with the terminating zero.
 constexpr std::uint32_t programPathCapacityBytes = 516;
@@ -22,13 +24,15 @@ bool EndsInSeparator(const std::u16string& text) {
 // was cut by the buffer: the folder it would name is an ancestor of the host's, where nobody
 // installed a reporter.
 bool ReadExecutablePath(std::u16string& buffer) {
-    buffer.clear();
-    std::u16string executablePath;
-    const std::uint32_t length = platform::CurrentPlatform().ExecutablePath(executablePath);
+    const std::uint32_t length = platform::CurrentPlatform().ExecutablePath(buffer);
     if (length == 0 || length >= platform::maxPathUnits) {
+        buffer.clear();
         return false;
     }
-    AppendBounded(buffer, executablePath);
+    // As if appended to the cleared buffer.
+    if (buffer.size() > reporterPathCapacity - 1) {
+        buffer.resize(reporterPathCapacity - 1);
+    }
     return true;
 }
 
@@ -41,11 +45,14 @@ void AppendBounded(std::u16string& buffer, std::u16string_view text) {
 }
 
 bool CutToDirectory(std::u16string& buffer) {
-    const std::size_t last = buffer.find_last_of(u"\\/");
-    if (last == std::u16string::npos) {
+    std::size_t last = buffer.size();
+    while (last > 0 && buffer[last - 1] != u'\\' && buffer[last - 1] != u'/') {
+        --last;
+    }
+    if (last == 0) {
         return false;
     }
-    buffer.resize(last);
+    buffer.resize(last - 1);
     if (!EndsInSeparator(buffer)) {
         AppendBounded(buffer, u"\\");
     }
@@ -55,13 +62,12 @@ bool CutToDirectory(std::u16string& buffer) {
 bool ReadProgramPath(std::u16string& buffer) {
     platform::Platform& system = platform::CurrentPlatform();
     platform::ScopedRegistryKey key;
-    if (!key.Hold(system.OpenRegistryKey(platform::RegistryRoot::localMachine,
-                                         std::u16string(antivirusKey),
+    if (!key.Hold(system.OpenRegistryKey(platform::RegistryRoot::localMachine, antivirusKey,
                                          platform::registry_access::read))) {
         return false;
     }
     platform::RegistryValue value;
-    if (system.QueryRegistryValue(key.Get(), u"ProgramPath", programPathCapacityBytes, value) !=
+    if (system.QueryRegistryValue(key.Get(), programPathName, programPathCapacityBytes, value) !=
             platform::RegistryQueryStatus::ok ||
         value.type != platform::registry_type::string ||
         value.data.size() < programPathShortestBytes) {
@@ -77,12 +83,13 @@ bool ReadProgramPath(std::u16string& buffer) {
 
 platform::ModuleHandle LocateReporterLibrary() {
     platform::Platform& system = platform::CurrentPlatform();
-    if (platform::ModuleHandle loaded = system.FindLoadedModule(std::u16string(reporterFileName));
+    if (platform::ModuleHandle loaded = system.FindLoadedModule(reporterFileName);
         loaded != nullptr) {
         return loaded;
     }
 
     std::u16string buffer;
+    buffer.reserve(reporterPathCapacity);
     if (ReadExecutablePath(buffer) && CutToDirectory(buffer)) {
         AppendBounded(buffer, reporterUnderInstallation);
         if (platform::ModuleHandle module = system.LoadModule(buffer); module != nullptr) {
@@ -110,7 +117,7 @@ platform::ModuleHandle LocateReporterLibrary() {
 
     // A relative path: the platform searches the application and system directories only,
     // never the current directory.
-    return system.LoadModule(std::u16string(reporterUnderInstallation));
+    return system.LoadModule(reporterUnderInstallation);
 }
 
 }  // namespace lumenpyx

@@ -191,6 +191,10 @@ TEST(RegistryFileFormatTest, FoldedKeyPaths) {
     EXPECT_EQ(FoldRegistryKeyPath(u"HKLM\\A"), u"hkey_local_machine\\a");
     EXPECT_EQ(FoldRegistryKeyPath(u"Software\\X"), u"");
     EXPECT_EQ(FoldRegistryKeyPath(u""), u"");
+    EXPECT_EQ(FoldRegistryKeyPath(u" hKeY_CuRrEnT_uSeR\\SOFTWARE\\\\ "),
+              u"hkey_current_user\\software");
+    EXPECT_EQ(FoldRegistryKeyPath(u"HKLMX\\A"), u"");
+    EXPECT_EQ(FoldRegistryKeyPath(u"\\HKLM"), u"");
 }
 
 TEST(RegistryFileFormatTest, AddedSectionKeepsEverythingTheFileHeld) {

@@ -158,7 +158,9 @@ ModuleHandle PosixPlatform::LoadModule(const std::u16string& path) {
     if (const std::optional<std::string>& executable = NativeExecutablePath()) {
         const std::size_t separator = executable->rfind('/');
         if (separator != std::string::npos) {
-            const std::string besideExecutable = executable->substr(0, separator + 1) + native;
+            std::string besideExecutable;
+            besideExecutable.reserve(separator + 1 + native.size());
+            besideExecutable.append(*executable, 0, separator + 1).append(native);
             if (void* module = OpenPath(besideExecutable)) {
                 return module;
             }

@@ -153,20 +153,22 @@ bool CreateFolders(const std::string& filePath) {
     return true;
 }
 
-std::u16string RootName(RegistryRoot root) {
+std::u16string_view RootName(RegistryRoot root) {
     return root == RegistryRoot::currentUser ? u"HKEY_CURRENT_USER" : u"HKEY_LOCAL_MACHINE";
 }
 
 // The key's path as a section names it, with the sub key's own spelling.
-std::u16string SectionPath(RegistryRoot root, const std::u16string& subKey) {
-    std::u16string path = RootName(root);
-    std::u16string trimmed = subKey;
-    while (!trimmed.empty() && trimmed.back() == u'\\') {
-        trimmed.pop_back();
+std::u16string SectionPath(RegistryRoot root, std::u16string_view subKey) {
+    while (!subKey.empty() && subKey.back() == u'\\') {
+        subKey.remove_suffix(1);
     }
-    if (!trimmed.empty()) {
+    const std::u16string_view rootName = RootName(root);
+    std::u16string path;
+    path.reserve(rootName.size() + 1 + subKey.size());
+    path += rootName;
+    if (!subKey.empty()) {
         path += u'\\';
-        path += trimmed;
+        path += subKey;
     }
     return path;
 }
