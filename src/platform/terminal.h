@@ -1,11 +1,17 @@
-// Whether the process's standard output is a terminal, for tools that colour their output. Not
-// part of Platform: the component never writes to standard output.
+// The process's standard streams, for tools: whether standard output takes colour, and the
+// bytes of standard input. Not part of Platform: the component never uses either.
 #pragma once
+
+#include <string>
 
 namespace lumenpyx::platform {
 
 // True when standard output is a terminal that shows ANSI colour sequences (on Windows a console,
 // switched to process them); false when it is a file or a pipe.
 bool StandardOutputTakesColour();
+
+// Standard input's bytes to its end, as a file's would be read: on Windows in binary mode, so
+// that neither a CR LF pair nor a Ctrl-Z byte in them is taken for a line break or an end.
+std::string StandardInputBytes();
 
 }  // namespace lumenpyx::platform

@@ -184,6 +184,28 @@ class PrintedDocument {
     bool parsed = false;
 };
 
+// Standard input is read as bytes: a UTF-16 text whose units hold the bytes 0x1A (end of file to
+// a text-mode read) or 0x0D 0x0A (a line break to one) reads as the file itself does.
+TEST_F(PyxCommandsTest, LintReadsStandardInputAsTheFileItsBytesWouldBe) {
+    const std::u16string text =
+        u"[{\"id\": \"\u011A\u0A0D\", \"ver\": 1, \"consistent\": 1, \"strategies\": "
+        u"[{\"id\": 7, \"percentage\": 100}]}]\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    const auto file = directory.Path() / "utf16.json";
+    WriteFile(file, bytes);
+
+    const ChildResult named = Pyx({"lint", Utf8Path(file)});
+    EXPECT_EQ(named.exitCode, 0);
+    EXPECT_EQ(named.output, "");
+    int exitCode = -1;
+    EXPECT_EQ(PyxReading(file, {"lint", "-"}, exitCode), "");
+    EXPECT_EQ(exitCode, 0);
+}
+
 TEST_F(PyxCommandsTest, LintReadsStandardInputAcceptsFindingsAndPrintsJson) {
     const auto file = directory.Path() / "rollout.json";
     WriteFile(file, R"([{"id": "r", "ver": 1, "consistent": 1, "strategies": [{"id": 1, )"

@@ -8,6 +8,7 @@
 #include "json_output.h"
 #include "lint.h"
 #include "output_colour.h"
+#include "platform/terminal.h"
 #include "utf8_text.h"
 
 namespace pyx {
@@ -39,16 +40,6 @@ const char* const lintUsage =
     "\n"
     "The exit code is 0 when every file is clean, 1 with warnings only, 2 with an error or a\n"
     "wrong command line; accepted findings count for nothing.\n";
-
-std::string StandardInputBytes() {
-    std::string bytes;
-    char buffer[4096];
-    std::size_t read = 0;
-    while ((read = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
-        bytes.append(buffer, read);
-    }
-    return bytes;
-}
 
 JsonValue FindingJson(const std::string& file, const Finding& finding) {
     JsonValue json = JsonValue::Object();
@@ -97,8 +88,9 @@ int LintCommand(const std::vector<std::string>& arguments) {
     for (const std::string& file : options.operands) {
         const bool standardInput = file == "-";
         const std::string name = standardInput ? "<stdin>" : file;
-        std::vector<Finding> findings =
-            standardInput ? LintBytes(StandardInputBytes()) : LintFile(TextOfArgument(file));
+        std::vector<Finding> findings = standardInput
+                                            ? LintBytes(lumenpyx::platform::StandardInputBytes())
+                                            : LintFile(TextOfArgument(file));
         findings.erase(
             std::remove_if(findings.begin(), findings.end(),
                            [&](const Finding& finding) { return IsAllowed(finding, allowances); }),

@@ -1,6 +1,10 @@
 #include "platform/terminal.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
 
 namespace lumenpyx::platform {
 
@@ -12,6 +16,18 @@ bool StandardOutputTakesColour() {
     }
     return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
            SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+std::string StandardInputBytes() {
+    // The C runtime opens it in text mode, which would end a UTF-16 text at its first 0x1A byte.
+    _setmode(_fileno(stdin), _O_BINARY);
+    std::string bytes;
+    char buffer[4096];
+    std::size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+        bytes.append(buffer, read);
+    }
+    return bytes;
 }
 
 }  // namespace lumenpyx::platform
