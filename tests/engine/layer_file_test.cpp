@@ -193,6 +193,28 @@ const std::vector<std::string> texts = {
     "[{\"id\":\"a\"} ",
     "[" + layer,
     "[" + layer + ",",
+    // Blank runs of every length and kind, across and up to the end of the text, and the
+    // characters below a space that are not blanks.
+    "[\r\n \t\r\n        \t   {\"id\" \t\r\n : \"a\" ,\r\n\r\n                \"strategies\"\n:[ {"
+    "}\t\t\t\t\t\t\t\t]}\r\n\t]",
+    "[]       ",
+    "[]        ",
+    "[]         ",
+    "[       ",
+    "[{\"id\":\"a\",\"strategies\":[{}]}      \r\n\t]",
+    "[\f]",
+    "[\v]",
+    "[ \x01 ]",
+    "[        \x1F]",
+    "[       \f" + layer + "]",
+    // Keys that begin as a name does, or that a name begins, and keys cut inside a name.
+    R"([{"i":1,"idx":2,"ve":3,"verx":4,"consistentx":5,"strategie":6,"id":"k","strategies":[{"nam":1,"names":2,"hitx":3,"h":4,"i":5}]}])",
+    R"([{"i\u0064":"k","strategies":[{"i\d":1}]}])",
+    "[{\"i",
+    "[{\"id",
+    "[{\"ver",
+    "[{\"strategies",
+    "[{\"id\":\"a\",\"strategies\":[{\"percentage",
     // Nesting at the parser's limit and past it.
     "[{\"x\":" + Nested(254) + ",\"id\":\"deep\",\"strategies\":[{}]}]",
     "[{\"x\":" + Nested(255) + ",\"id\":\"deep\",\"strategies\":[{}]}]",
