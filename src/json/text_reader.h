@@ -78,10 +78,15 @@ class TextReader {
         at += count;
         remaining -= count;
     }
-    // Most tokens follow one another at once: only a blank starts the walk over a run of them.
+    // Most tokens follow one another at once or after one space (around a colon): only a
+    // longer run of blanks starts the walk over it. The unit after the text's last is its zero.
     void SkipBlanks() {
         if (remaining > 0 && Widen(*at) <= u' ') {
-            SkipBlankRun();
+            if (Widen(*at) == u' ' && Widen(at[1]) > u' ') {
+                Advance(1);
+            } else {
+                SkipBlankRun();
+            }
         }
     }
     void SkipBlankRun();
