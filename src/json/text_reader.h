@@ -68,6 +68,24 @@ class TextReader {
     // Any value, nested containers included, checked as the parser checks it.
     bool SkipItem();
 
+    // The ASCII text's units exactly as they stand, no blank skipped before them: for a reader
+    // that expects a layout and reads the text by the steps above where it finds another. The
+    // caller keeps the grammar: brackets read so count no nesting, and a bracket, quote or
+    // colon read so must be followed by more of the expected text.
+    bool ReadExactly(std::string_view text);
+    // Where the reader stands, to come back to.
+    struct Place {
+        const Unit* at;
+        std::int32_t remaining;
+        std::int32_t depth;
+    };
+    Place Here() const { return {at, remaining, depth}; }
+    void ReturnTo(const Place& place) {
+        at = place.at;
+        remaining = place.remaining;
+        depth = place.depth;
+    }
+
   private:
     bool AtEnd() const { return remaining <= 0; }
     bool AtLastIndex() const { return remaining == 1; }
@@ -389,6 +407,24 @@ bool TextReader<Unit>::ReadInteger(std::int32_t& number) {
     }
     Advance(digits);
     number = static_cast<std::int32_t>(negative ? 0u - value : value);
+    return true;
+}
+
+template <typename Unit>
+bool TextReader<Unit>::ReadExactly(std::string_view text) {
+    if (remaining < static_cast<std::int32_t>(text.size())) {
+        return false;
+    }
+    if constexpr (sizeof(Unit) == 1) {
+        if (std::memcmp(at, text.data(), text.size()) != 0) {
+            return false;
+        }
+    } else if (!std::equal(text.begin(), text.end(), at, [](char wanted, Unit unit) {
+                   return unit == static_cast<Unit>(wanted);
+               })) {
+        return false;
+    }
+    Advance(static_cast<std::int32_t>(text.size()));
     return true;
 }
 
