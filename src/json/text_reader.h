@@ -24,6 +24,8 @@ namespace PnJson {
 // (no overlong form, surrogate or value past U+10FFFF), which every decoder turns into the same
 // units; -1 otherwise, or when the length does not fit a text position.
 std::int32_t ValidUtf8Length(std::string_view bytes);
+// True when every byte is ASCII.
+bool IsAscii(std::string_view bytes);
 
 // Appends a run of a string's units without escapes to the text, decoding UTF-8 bytes.
 void AppendStringUnits(std::u16string& text, const char16_t* run, std::int32_t count);

@@ -253,6 +253,18 @@ TEST(LayerFileTest, ReadsEveryTextAsTheTreeDoes) {
     }
 }
 
+// Bytes outside ASCII, well-formed or not, at every place of the blocks that long runs of ASCII
+// are checked in, and at the text's end.
+TEST(LayerFileTest, BytesOutsideAsciiAfterLongAsciiRunsAreReadAsTheTreeDoes) {
+    for (std::size_t run = 0; run < 80; ++run) {
+        SCOPED_TRACE(run);
+        const std::string start = "[{\"id\":\"" + std::string(run, 'a');
+        ExpectSameReadingInEveryEncoding(start + "\xC3\xA9\",\"strategies\":[{}]}]");
+        ExpectSameReadingInEveryEncoding(start + "\xFF\",\"strategies\":[{}]}]");
+        ExpectSameReadingInEveryEncoding(start + "\",\"strategies\":[{}]}]\xF0\x9F\x98");
+    }
+}
+
 // A record as the component writes it, then cut at every byte, with a blank put in before every
 // byte, with every byte replaced and with each piece of its layout taken out where it first
 // stands: the layout read first, and every way out of it.
