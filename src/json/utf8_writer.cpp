@@ -96,10 +96,15 @@ char* WriteQuotedUtf8(char* out, std::u16string_view text) {
     return out;
 }
 
+// Counted, not written: a sign, then one digit and one more for each power of ten reached.
 std::size_t DecimalLength(std::int32_t number) {
-    char digits[longestDecimal];
-    return static_cast<std::size_t>(std::to_chars(digits, digits + longestDecimal, number).ptr -
-                                    digits);
+    const auto bits = static_cast<std::uint32_t>(number);
+    std::uint32_t magnitude = number < 0 ? 0u - bits : bits;
+    std::size_t length = number < 0 ? 2 : 1;
+    for (; magnitude >= 10; magnitude /= 10) {
+        ++length;
+    }
+    return length;
 }
 
 char* WriteDecimal(char* out, std::int32_t number) {
