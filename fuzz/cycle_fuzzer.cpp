@@ -4,7 +4,7 @@
 // table and log lines). A fresh manager then runs
 // the cycle on an in-memory data directory. Afterwards every answer comes from the table, the
 // record written straight from the table holds the bytes the document tree writes for it, and
-// it reads back as exactly that table, so the next process keeps every draw.
+// it reads back as exactly that table, so the next process keeps every draw, both ways alike.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -151,6 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                !SameTables(manager.layers, reread)) {
         std::abort();
     }
+    // The record as written is read straight in its own layout, as its document reads.
+    CompareReadings(memory, recordPath);
     lumenpyx::DiagnosticLog::ResetForTesting();
     return 0;
 }

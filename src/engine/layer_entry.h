@@ -1,10 +1,13 @@
 // The engine's records: one experiment layer with its strategies, and the table of layers.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumenpyx {
@@ -24,9 +27,31 @@ struct LayerEntry {
     std::int64_t stamp = 0;  // time of the refresh that last merged the layer; never saved
 };
 
-// Layers by id. std::u16string compares char16_t code units as unsigned numbers, which is the
-// order every walk (merge, purge, save, report) must follow: "A" < "AB" < "B" < "a". The
-// transparent comparison lets a lookup take a std::u16string_view without copying the id.
-using LayerTable = std::map<std::u16string, LayerEntry, std::less<>>;
+// Ids in the order std::u16string compares them, by their char16_t code units as unsigned
+// numbers, which is the order every walk (merge, purge, save, report) must follow: "A" < "AB" <
+// "B" < "a". Equal units are passed four at a time, since the ids of a table tend to share a
+// prefix. Transparent, so that a lookup takes a std::u16string_view without copying the id.
+struct IdOrder {
+    using is_transparent = void;
+
+    bool operator()(std::u16string_view left, std::u16string_view right) const {
+        const std::size_t common = std::min(left.size(), right.size());
+        constexpr std::size_t step = 4;
+        std::size_t index = 0;
+        while (common - index >= step && std::memcmp(left.data() + index, right.data() + index,
+                                                     step * sizeof(char16_t)) == 0) {
+            index += step;
+        }
+        for (; index < common; ++index) {
+            if (left[index] != right[index]) {
+                return left[index] < right[index];
+            }
+        }
+        return left.size() < right.size();
+    }
+};
+
+// Layers by id.
+using LayerTable = std::map<std::u16string, LayerEntry, IdOrder>;
 
 }  // namespace lumenpyx

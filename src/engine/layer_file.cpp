@@ -9,6 +9,7 @@
 
 #include "diagnostics/diagnostic_log.h"
 #include "engine/document_schema.h"
+#include "engine/record_layout.h"
 #include "json/files.h"
 #include "json/text_reader.h"
 #include "json/value.h"
@@ -17,6 +18,7 @@ namespace lumenpyx {
 namespace {
 
 using PnJson::ItemKind;
+using namespace recordLayout;
 
 // One element of the root array as ReadLayers takes it: of each key the last member counts,
 // and what is not an object reads as an empty one.
@@ -63,7 +65,7 @@ class LayerTextReader {
         }
         LayerElement element;
         for (;;) {
-            if (!ReadElement(element)) {
+            if (!ReadElementAsWritten(element) && !ReadElement(element)) {
                 return TextReading::failed;
             }
             if (!Store(element, table)) {
@@ -96,6 +98,45 @@ class LayerTextReader {
                                 std::make_move_iterator(element.strategies.begin()),
                                 std::make_move_iterator(element.strategies.end()));
         return true;
+    }
+
+    // An element in the layout the record is written in, taken by the fixed text between its
+    // values; false, with the reader where it was, when the element is laid out otherwise (a
+    // configuration's, an edited record's, a layer without strategies). Each value is read as
+    // ReadElement reads it, and every key appears once, so both give the same element. The
+    // element sits at the second level, far below the nesting limit, which is not counted here.
+    bool ReadElementAsWritten(LayerElement& element) {
+        const typename Reader::Place start = reader.Here();
+        element.Clear();
+        if (reader.PeekItem() == ItemKind::object &&
+            reader.ReadExactly(layerStart.substr(layerStart.find('{'))) &&
+            reader.ReadInteger(element.consistent) && reader.ReadExactly(beforeLayerId) &&
+            reader.ReadString(&element.id) && reader.ReadExactly(beforeStrategies) &&
+            reader.ReadExactly(strategiesStart) && ReadStrategiesAsWritten(element) &&
+            reader.ReadExactly(beforeVer) && reader.ReadInteger(element.ver) &&
+            reader.ReadExactly(layerEnd)) {
+            element.strategiesValid = true;
+            return true;
+        }
+        reader.ReturnTo(start);
+        return false;
+    }
+
+    // The strategies of an element as written, through the array's closing bracket.
+    bool ReadStrategiesAsWritten(LayerElement& element) {
+        for (;;) {
+            StrategyEntry& strategy = element.strategies.emplace_back();
+            if (!reader.ReadExactly(strategyStart) || !reader.ReadInteger(strategy.hit) ||
+                !reader.ReadExactly(beforeStrategyId) || !reader.ReadInteger(strategy.id) ||
+                !reader.ReadExactly(beforeName) || !reader.ReadString(&strategy.name) ||
+                !reader.ReadExactly(beforePercentage) || !reader.ReadInteger(strategy.percentage) ||
+                !reader.ReadExactly(strategyEnd)) {
+                return false;
+            }
+            if (!reader.ReadExactly(betweenElements)) {
+                return reader.ReadExactly(strategiesEnd);
+            }
+        }
     }
 
     bool ReadElement(LayerElement& element) {

@@ -86,10 +86,7 @@ std::int32_t Utf8TextLength(std::string_view bytes) {
     }
     if (encoding.codePage == CodePage::ansi) {
         const std::string_view text = bytes.substr(0, bytes.find('\0'));
-        const bool ascii = std::all_of(text.begin(), text.end(), [](char byte) {
-            return static_cast<unsigned char>(byte) < 0x80;
-        });
-        if (ascii &&
+        if (IsAscii(text) &&
             text.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
             return static_cast<std::int32_t>(text.size());
         }

@@ -1,10 +1,25 @@
 #include "json/text_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
 namespace PnJson {
 namespace {
+
+// Bytes looked at in one step where the text is ASCII.
+constexpr std::size_t asciiBlock = 32;
+
+// True when the asciiBlock bytes there are ASCII.
+bool IsAsciiBlock(const unsigned char* bytes) {
+    std::uint64_t words[asciiBlock / sizeof(std::uint64_t)];
+    std::memcpy(words, bytes, sizeof(words));
+    std::uint64_t any = 0;
+    for (const std::uint64_t word : words) {
+        any |= word;
+    }
+    return (any & 0x8080808080808080u) == 0;
+}
 
 bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
@@ -41,6 +56,18 @@ std::size_t SequenceLength(const unsigned char* bytes, std::size_t available) {
 }
 
 }  // namespace
+
+bool IsAscii(std::string_view bytes) {
+    const auto* const data = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t index = 0;
+    for (; bytes.size() - index >= asciiBlock; index += asciiBlock) {
+        if (!IsAsciiBlock(data + index)) {
+            return false;
+        }
+    }
+    return std::all_of(data + index, data + bytes.size(),
+                       [](unsigned char byte) { return byte < 0x80; });
+}
 
 char16_t EscapedUnit(const char16_t* letter) {
     return DecodeEscape(letter);
@@ -101,7 +128,11 @@ std::int32_t ValidUtf8Length(std::string_view bytes) {
     const auto* const data = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t index = 0;
     while (index < length) {
-        // Eight ASCII bytes at a time: the text is mostly ASCII.
+        // Thirty-two, then eight ASCII bytes at a time: the text is mostly ASCII.
+        if (length - index >= asciiBlock && IsAsciiBlock(data + index)) {
+            index += asciiBlock;
+            continue;
+        }
         std::uint64_t word = 0;
         if (length - index >= sizeof(word)) {
             std::memcpy(&word, data + index, sizeof(word));

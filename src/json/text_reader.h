@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +24,8 @@ namespace PnJson {
 // (no overlong form, surrogate or value past U+10FFFF), which every decoder turns into the same
 // units; -1 otherwise, or when the length does not fit a text position.
 std::int32_t ValidUtf8Length(std::string_view bytes);
+// True when every byte is ASCII.
+bool IsAscii(std::string_view bytes);
 
 // Appends a run of a string's units without escapes to the text, decoding UTF-8 bytes.
 void AppendStringUnits(std::u16string& text, const char16_t* run, std::int32_t count);
@@ -58,7 +61,7 @@ class TextReader {
     Opening OpenObject() { return Open(u'{', u'}'); }
     Following NextInObject() { return Next(u'}'); }
     // A member's key and the colon after it; matched is the index of the key among the names
-    // (which are ASCII), names.size() when it is none of them.
+    // (which are ASCII, without a zero unit), names.size() when it is none of them.
     bool ReadKey(std::span<const std::u16string_view> names, std::size_t& matched);
 
     // The values, each after blanks. A string is read into text unless it is null.
@@ -66,6 +69,24 @@ class TextReader {
     bool ReadInteger(std::int32_t& number);
     // Any value, nested containers included, checked as the parser checks it.
     bool SkipItem();
+
+    // The ASCII text's units exactly as they stand, no blank skipped before them: for a reader
+    // that expects a layout and reads the text by the steps above where it finds another. The
+    // caller keeps the grammar: brackets read so count no nesting, and a bracket, quote or
+    // colon read so must be followed by more of the expected text.
+    bool ReadExactly(std::string_view text);
+    // Where the reader stands, to come back to.
+    struct Place {
+        const Unit* at;
+        std::int32_t remaining;
+        std::int32_t depth;
+    };
+    Place Here() const { return {at, remaining, depth}; }
+    void ReturnTo(const Place& place) {
+        at = place.at;
+        remaining = place.remaining;
+        depth = place.depth;
+    }
 
   private:
     bool AtEnd() const { return remaining <= 0; }
@@ -77,10 +98,15 @@ class TextReader {
         at += count;
         remaining -= count;
     }
-    // Most tokens follow one another at once: only a blank starts the walk over a run of them.
+    // Most tokens follow one another at once or after one space (around a colon): only a
+    // longer run of blanks starts the walk over it. The unit after the text's last is its zero.
     void SkipBlanks() {
         if (remaining > 0 && Widen(*at) <= u' ') {
-            SkipBlankRun();
+            if (Widen(*at) == u' ' && Widen(at[1]) > u' ') {
+                Advance(1);
+            } else {
+                SkipBlankRun();
+            }
         }
     }
     void SkipBlankRun();
@@ -89,7 +115,19 @@ class TextReader {
     Opening Open(char16_t opening, char16_t closing);
     Following Next(char16_t closing);
     bool SkipLiteral();
+    // The colon after a member's key.
+    bool ReadColon();
 
+    // True when the units start with the name. Its units are not zero and the text ends with
+    // one, so the units looked at, one by one up to the first that differs, are the text's.
+    static bool StartsWith(const Unit* units, std::u16string_view name) {
+        for (std::size_t index = 0; index < name.size(); ++index) {
+            if (Widen(units[index]) != name[index]) {
+                return false;
+            }
+        }
+        return true;
+    }
     // The index of the units among the names, names.size() when none.
     template <typename Other>
     static std::size_t Match(std::span<const std::u16string_view> names, const Other* units,
@@ -117,29 +155,60 @@ template <typename Unit>
 TextReader<Unit>::TextReader(const Unit* text, std::int32_t length)
     : at(text), remaining(std::max(length, 0)) {}
 
+// The high bit of each of the word's bytes that is not a blank, the others clear. A byte is
+// zero exactly when neither its high bit nor, after adding 0x7F to its low seven bits, the carry
+// into that bit is set; no byte carries into the next.
+inline std::uint64_t NonBlankBytes(std::uint64_t word) {
+    constexpr std::uint64_t lowBits = 0x7F7F7F7F7F7F7F7Fu;
+    constexpr std::uint64_t highBits = 0x8080808080808080u;
+    constexpr std::uint64_t everyByte = 0x0101010101010101u;
+    const auto nonZeroBytes = [](std::uint64_t bytes) {
+        return (((bytes & lowBits) + lowBits) | bytes) & highBits;
+    };
+    return nonZeroBytes(word ^ (everyByte * ' ')) & nonZeroBytes(word ^ (everyByte * '\t')) &
+           nonZeroBytes(word ^ (everyByte * '\n')) & nonZeroBytes(word ^ (everyByte * '\r'));
+}
+
+// The index of the first byte in memory whose high bit the mask has set. REQUIRES: one is.
+inline int FirstMarkedByte(std::uint64_t mask) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return std::countr_zero(mask) / 8;
+    } else {
+        return std::countl_zero(mask) / 8;
+    }
+}
+
 template <typename Unit>
 void TextReader<Unit>::SkipBlankRun() {
     const Unit* const end = at + remaining;
     const Unit* position = at;
-    for (;;) {
-        // Indentation is long runs of spaces: eight bytes at a time in UTF-8, four units at a
-        // time in UTF-16, where the text has that many more.
-        if constexpr (sizeof(Unit) == 1) {
-            constexpr std::uint64_t eightSpaces = 0x2020202020202020u;
+    if constexpr (sizeof(Unit) == 1) {
+        // A line break with its indentation, or the space around a colon, in a step or three of
+        // eight bytes each, wherever the text has eight more.
+        while (end - position >= 8) {
             std::uint64_t word = 0;
-            while (end - position >= 8 &&
-                   (std::memcpy(&word, position, sizeof(word)), word == eightSpaces)) {
-                position += 8;
+            std::memcpy(&word, position, sizeof(word));
+            if (const std::uint64_t nonBlank = NonBlankBytes(word); nonBlank != 0) {
+                Advance(static_cast<std::int32_t>(position - at) + FirstMarkedByte(nonBlank));
+                return;
             }
+            position += 8;
         }
-        while (end - position >= 4 && position[0] == ' ' && position[1] == ' ' &&
-               position[2] == ' ' && position[3] == ' ') {
-            position += 4;
+        while (position != end && IsBlankUnit(Widen(*position))) {
+            ++position;
         }
-        if (position == end || !IsBlankUnit(Widen(*position))) {
-            break;
+    } else {
+        // Indentation is long runs of spaces: four units at a time, where the text has four more.
+        for (;;) {
+            while (end - position >= 4 && position[0] == ' ' && position[1] == ' ' &&
+                   position[2] == ' ' && position[3] == ' ') {
+                position += 4;
+            }
+            if (position == end || !IsBlankUnit(Widen(*position))) {
+                break;
+            }
+            ++position;
         }
-        ++position;
     }
     Advance(static_cast<std::int32_t>(position - at));
 }
@@ -237,15 +306,25 @@ bool TextReader<Unit>::ReadKey(std::span<const std::u16string_view> names, std::
     if (AtLastIndex() || Current() != u'"') {
         return false;
     }
-    // Most keys hold no escape: they are compared where they lie in the text.
+    // Most keys are one of the names as they stand, without an escape: each name is compared
+    // where the key lies, then the closing quote after it; no text is searched for its end.
     const Unit* const start = at + 1;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        const std::u16string_view name = names[index];
+        if (StartsWith(start, name) && start[name.size()] == '"') {
+            matched = index;
+            Advance(static_cast<std::int32_t>(name.size()) + 2);
+            return ReadColon();
+        }
+    }
+    // Any other key is found where it ends, and decoded first if it holds an escape.
     const Unit* const end = at + remaining;
     const Unit* run = start;
     while (run != end && *run != '"' && *run != '\\') {
         ++run;
     }
     if (run != end && *run == '"') {
-        matched = Match(names, start, static_cast<std::size_t>(run - start));
+        matched = names.size();
         Advance(static_cast<std::int32_t>(run - at) + 1);
     } else {
         if (!ReadString(&scratch)) {
@@ -253,6 +332,11 @@ bool TextReader<Unit>::ReadKey(std::span<const std::u16string_view> names, std::
         }
         matched = Match(names, scratch.data(), scratch.size());
     }
+    return ReadColon();
+}
+
+template <typename Unit>
+bool TextReader<Unit>::ReadColon() {
     SkipBlanks();
     if (AtLastIndex() || Current() != u':') {
         return false;
@@ -325,6 +409,24 @@ bool TextReader<Unit>::ReadInteger(std::int32_t& number) {
     }
     Advance(digits);
     number = static_cast<std::int32_t>(negative ? 0u - value : value);
+    return true;
+}
+
+template <typename Unit>
+bool TextReader<Unit>::ReadExactly(std::string_view text) {
+    if (remaining < static_cast<std::int32_t>(text.size())) {
+        return false;
+    }
+    if constexpr (sizeof(Unit) == 1) {
+        if (std::memcmp(at, text.data(), text.size()) != 0) {
+            return false;
+        }
+    } else if (!std::equal(text.begin(), text.end(), at, [](char wanted, Unit unit) {
+                   return unit == static_cast<Unit>(wanted);
+               })) {
+        return false;
+    }
+    Advance(static_cast<std::int32_t>(text.size()));
     return true;
 }
 

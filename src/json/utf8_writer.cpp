@@ -24,6 +24,12 @@ bool TakesHexEscape(std::uint32_t codePoint) {
            IsSurrogate(codePoint);
 }
 
+// A unit written as the one byte of its own value: printable ASCII without an escape. Ids and
+// names are mostly such units, which need no look at their neighbours.
+constexpr bool IsPlainAscii(char16_t unit) {
+    return unit >= u' ' && unit < 127 && ShortEscape(unit) == 0;
+}
+
 constexpr std::size_t shortEscapeLength = 2;
 constexpr std::size_t hexEscapeLength = 6;
 
@@ -63,6 +69,11 @@ constexpr std::size_t longestDecimal = 11;
 std::size_t QuotedUtf8Length(std::u16string_view text) {
     std::size_t length = 2;
     for (std::size_t position = 0; position < text.size();) {
+        if (IsPlainAscii(text[position])) {
+            ++length;
+            ++position;
+            continue;
+        }
         const Utf16Character character = CharacterAt(text, position);
         length += WrittenLength(character.codePoint);
         position += character.units;
@@ -73,6 +84,10 @@ std::size_t QuotedUtf8Length(std::u16string_view text) {
 char* WriteQuotedUtf8(char* out, std::u16string_view text) {
     *out++ = '"';
     for (std::size_t position = 0; position < text.size();) {
+        if (IsPlainAscii(text[position])) {
+            *out++ = static_cast<char>(text[position++]);
+            continue;
+        }
         const Utf16Character character = CharacterAt(text, position);
         out = WriteCharacter(out, character.codePoint);
         position += character.units;
@@ -81,10 +96,15 @@ char* WriteQuotedUtf8(char* out, std::u16string_view text) {
     return out;
 }
 
+// Counted, not written: a sign, then one digit and one more for each power of ten reached.
 std::size_t DecimalLength(std::int32_t number) {
-    char digits[longestDecimal];
-    return static_cast<std::size_t>(std::to_chars(digits, digits + longestDecimal, number).ptr -
-                                    digits);
+    const auto bits = static_cast<std::uint32_t>(number);
+    std::uint32_t magnitude = number < 0 ? 0u - bits : bits;
+    std::size_t length = number < 0 ? 2 : 1;
+    for (; magnitude >= 10; magnitude /= 10) {
+        ++length;
+    }
+    return length;
 }
 
 char* WriteDecimal(char* out, std::int32_t number) {

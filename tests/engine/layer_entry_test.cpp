@@ -44,6 +44,15 @@ INSTANTIATE_TEST_SUITE_P(
             "UpperBeforeLowerPrefixFirst", {u"B", u"a", u"A", u"AB"}, {u"A", u"AB", u"B", u"a"}},
         OrderCase{"EmptyIdFirst", {u"x", u"", u"0"}, {u"", u"0", u"x"}},
         OrderCase{"DigitsAsText", {u"10", u"9", u"1", u"100"}, {u"1", u"10", u"100", u"9"}},
+        // Ids longer than the four units compared at once, differing inside a step and past one,
+        // in a unit's high byte as well as its low one.
+        OrderCase{"LongIdsSharingAPrefix",
+                  {u"layer-9", u"layer-10", u"layer\u0100", u"layer-1", u"layer-", u"layer-100",
+                   u"layer\u00FF", u"layeq-zzzz", u"abcdefgh1", u"abcdefgh", u"abcdefgh0",
+                   u"layer-\u0100!", u"layer-\u00FF!"},
+                  {u"abcdefgh", u"abcdefgh0", u"abcdefgh1", u"layeq-zzzz", u"layer-", u"layer-1",
+                   u"layer-10", u"layer-100", u"layer-9", u"layer-\u00FF!", u"layer-\u0100!",
+                   u"layer\u00FF", u"layer\u0100"}},
         // Code units as unsigned numbers: a surrogate pair (U+10000) sorts below U+E000 and
         // U+FFFF, and everything above the ASCII range sorts after it.
         OrderCase{"SurrogateBelowPrivateUse",

@@ -9,7 +9,10 @@
 
 #include "engine/document_schema.h"
 #include "engine/layer_file.h"
+#include "engine/record_bytes.h"
+#include "engine/record_layout.h"
 #include "engine_fixture.h"
+#include "json/files.h"
 #include "json/value.h"
 #include "platform/text_conversion.h"
 
@@ -193,6 +196,28 @@ const std::vector<std::string> texts = {
     "[{\"id\":\"a\"} ",
     "[" + layer,
     "[" + layer + ",",
+    // Blank runs of every length and kind, across and up to the end of the text, and the
+    // characters below a space that are not blanks.
+    "[\r\n \t\r\n        \t   {\"id\" \t\r\n : \"a\" ,\r\n\r\n                \"strategies\"\n:[ {"
+    "}\t\t\t\t\t\t\t\t]}\r\n\t]",
+    "[]       ",
+    "[]        ",
+    "[]         ",
+    "[       ",
+    "[{\"id\":\"a\",\"strategies\":[{}]}      \r\n\t]",
+    "[\f]",
+    "[\v]",
+    "[ \x01 ]",
+    "[        \x1F]",
+    "[       \f" + layer + "]",
+    // Keys that begin as a name does, or that a name begins, and keys cut inside a name.
+    R"([{"i":1,"idx":2,"ve":3,"verx":4,"consistentx":5,"strategie":6,"id":"k","strategies":[{"nam":1,"names":2,"hitx":3,"h":4,"i":5}]}])",
+    R"([{"i\u0064":"k","strategies":[{"i\d":1}]}])",
+    "[{\"i",
+    "[{\"id",
+    "[{\"ver",
+    "[{\"strategies",
+    "[{\"id\":\"a\",\"strategies\":[{\"percentage",
     // Nesting at the parser's limit and past it.
     "[{\"x\":" + Nested(254) + ",\"id\":\"deep\",\"strategies\":[{}]}]",
     "[{\"x\":" + Nested(255) + ",\"id\":\"deep\",\"strategies\":[{}]}]",
@@ -210,16 +235,65 @@ const std::vector<std::string> texts = {
     "\0[]"s,
 };
 
+// Both readings of the bytes in every encoding, in a fixture of their own.
+void ExpectSameReadingInEveryEncoding(const std::string& text) {
+    for (const std::string& bytes : Encodings(text)) {
+        SCOPED_TRACE(bytes);
+        EngineFixture fixture;
+        fixture.Platform().AddFile(path, bytes);
+        const Reading straight = ReadStraight(fixture);
+        const Reading tree = ReadThroughTheTree(fixture);
+        ExpectSameReading(straight, tree);
+    }
+}
+
 TEST(LayerFileTest, ReadsEveryTextAsTheTreeDoes) {
     for (const std::string& text : texts) {
-        for (const std::string& bytes : Encodings(text)) {
-            SCOPED_TRACE(bytes);
-            EngineFixture fixture;
-            fixture.Platform().AddFile(path, bytes);
-            const Reading straight = ReadStraight(fixture);
-            const Reading tree = ReadThroughTheTree(fixture);
-            ExpectSameReading(straight, tree);
-        }
+        ExpectSameReadingInEveryEncoding(text);
+    }
+}
+
+// Bytes outside ASCII, well-formed or not, at every place of the blocks that long runs of ASCII
+// are checked in, and at the text's end.
+TEST(LayerFileTest, BytesOutsideAsciiAfterLongAsciiRunsAreReadAsTheTreeDoes) {
+    for (std::size_t run = 0; run < 80; ++run) {
+        SCOPED_TRACE(run);
+        const std::string start = "[{\"id\":\"" + std::string(run, 'a');
+        ExpectSameReadingInEveryEncoding(start + "\xC3\xA9\",\"strategies\":[{}]}]");
+        ExpectSameReadingInEveryEncoding(start + "\xFF\",\"strategies\":[{}]}]");
+        ExpectSameReadingInEveryEncoding(start + "\",\"strategies\":[{}]}]\xF0\x9F\x98");
+    }
+}
+
+// A record as the component writes it, then cut at every byte, with a blank put in before every
+// byte, with every byte replaced and with each piece of its layout taken out where it first
+// stands: the layout read first, and every way out of it.
+TEST(LayerFileTest, ReadsAWrittenRecordAndEveryChangeOfItAsTheTreeDoes) {
+    std::string record;
+    {
+        EngineFixture fixture;
+        LayerTable layers;
+        layers[u"a\"\\\u00e9\U0001F600"] = {
+            u"a\"\\\u00e9\U0001F600", 3, 1, {{11, 1, u"control", 50}, {-12, 0, u"", 2147483647}}};
+        layers[u"b"] = {u"b", -1, 0, {{1, 0, u"x", 100}}};
+        layers[u"c"] = {u"c", 1, 1, {}};
+        record = RecordBytes(layers).substr(PnJson::utf8ByteOrderMark.size());
+    }
+    ExpectSameReadingInEveryEncoding(record);
+    for (std::size_t index = 0; index < record.size(); ++index) {
+        SCOPED_TRACE(index);
+        ExpectSameReadingInEveryEncoding(record.substr(0, index));
+        ExpectSameReadingInEveryEncoding(record.substr(0, index) + " " + record.substr(index));
+        ExpectSameReadingInEveryEncoding(record.substr(0, index) + "x" + record.substr(index + 1));
+    }
+    using namespace recordLayout;
+    for (const std::string_view piece :
+         {recordStart, betweenElements, recordEnd, layerStart, beforeLayerId, beforeStrategies,
+          beforeVer, layerEnd, strategiesStart, strategiesEnd, noStrategies, strategyStart,
+          beforeStrategyId, beforeName, beforePercentage, strategyEnd}) {
+        SCOPED_TRACE(piece);
+        std::string changed = record;
+        ExpectSameReadingInEveryEncoding(changed.erase(changed.find(piece), piece.size()));
     }
 }
 

@@ -72,7 +72,8 @@ TEST(Utf8WriterTest, EmptyTextIsTwoQuotationMarks) {
 }
 
 TEST(Utf8WriterTest, DecimalIsTheWritersNumberText) {
-    for (const std::int32_t number : {0, 7, -1, 10, -10, 2147483647, INT_MIN, 1000000000}) {
+    for (const std::int32_t number : {0, 7, 9, -1, -9, 10, -10, 99, 100, 999999999, 1000000000,
+                                      -1000000000, 2147483647, -2147483647, INT_MIN}) {
         std::string bytes(DecimalLength(number), '\0');
         EXPECT_EQ(WriteDecimal(bytes.data(), number), bytes.data() + bytes.size());
         EXPECT_EQ(bytes, std::to_string(number));
