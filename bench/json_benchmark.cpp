@@ -137,19 +137,6 @@ void PnJsonParseNumbers(benchmark::State& state) {
     SetThroughput(state, text);
 }
 
-// The same texts and the same fresh memory for RapidJSON: where its ratio also exceeds two, the
-// growth is the caches', not the parse's.
-void RapidJsonParseNumbers(benchmark::State& state) {
-    const std::u16string& text = NumbersText(static_cast<int>(state.range(0)));
-    std::vector<std::unique_ptr<RapidDocument>> documents;
-    for (auto _ : state) {
-        documents.push_back(std::make_unique<RapidDocument>());
-        documents.back()->Parse(text.c_str());
-        benchmark::DoNotOptimize(documents.back()->HasParseError());
-    }
-    SetThroughput(state, text);
-}
-
 void RapidJsonParse(benchmark::State& state) {
     const std::u16string& text = Text(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -174,8 +161,8 @@ void PnJsonParseFreshMemory(benchmark::State& state) {
     SetThroughput(state, text);
 }
 
-void RapidJsonParseFreshMemory(benchmark::State& state) {
-    const std::u16string& text = Text(static_cast<int>(state.range(0)));
+// RapidJSON's parse with every document kept to the end of the run, as PnJson's above.
+void ParseWithRapidJsonOnFreshMemory(benchmark::State& state, const std::u16string& text) {
     std::vector<std::unique_ptr<RapidDocument>> documents;
     for (auto _ : state) {
         documents.push_back(std::make_unique<RapidDocument>());
@@ -183,6 +170,16 @@ void RapidJsonParseFreshMemory(benchmark::State& state) {
         benchmark::DoNotOptimize(documents.back()->HasParseError());
     }
     SetThroughput(state, text);
+}
+
+void RapidJsonParseFreshMemory(benchmark::State& state) {
+    ParseWithRapidJsonOnFreshMemory(state, Text(static_cast<int>(state.range(0))));
+}
+
+// The same texts and the same fresh memory for RapidJSON: where its ratio also exceeds two, the
+// growth is the caches', not the parse's.
+void RapidJsonParseNumbers(benchmark::State& state) {
+    ParseWithRapidJsonOnFreshMemory(state, NumbersText(static_cast<int>(state.range(0))));
 }
 
 void NlohmannParse(benchmark::State& state) {
