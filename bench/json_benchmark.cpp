@@ -249,20 +249,16 @@ void NlohmannWrite(benchmark::State& state) {
 BENCHMARK(PnJsonParse)->Arg(50)->Arg(10000);
 BENCHMARK(PnJsonParseLengthKnown)->Arg(50)->Arg(10000);
 BENCHMARK(PnJsonParseWithoutTeardown)->Arg(50)->Arg(10000);
-BENCHMARK(PnJsonParseNumbers)
-    ->Arg(100000)
-    ->Arg(200000)
-    ->Arg(400000)
-    ->Arg(800000)
-    ->Iterations(8)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(RapidJsonParseNumbers)
-    ->Arg(100000)
-    ->Arg(200000)
-    ->Arg(400000)
-    ->Arg(800000)
-    ->Iterations(8)
-    ->Unit(benchmark::kMillisecond);
+// The arrays of numbers, each size twice the one before, so that every step of growth shows.
+void NumberCounts(benchmark::internal::Benchmark* run) {
+    for (const int count : {100000, 200000, 400000, 800000}) {
+        run->Arg(count);
+    }
+    run->Iterations(8)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(PnJsonParseNumbers)->Apply(NumberCounts);
+BENCHMARK(RapidJsonParseNumbers)->Apply(NumberCounts);
 BENCHMARK(RapidJsonParse)->Arg(50)->Arg(10000);
 BENCHMARK(PnJsonParseFreshMemory)->Arg(10000)->Iterations(8);
 BENCHMARK(RapidJsonParseFreshMemory)->Arg(10000)->Iterations(8);
