@@ -19,28 +19,6 @@ JsonValue AnsweredJson(const std::vector<StrategyEntry>& strategies) {
     return index < 0 ? JsonValue() : JsonValue::Integer(strategies[index].id);
 }
 
-const char* ReasonName(const LayerPlan& layer) {
-    switch (layer.verdict) {
-        case LayerPlan::Verdict::keep:
-            return "same-ver";
-        case LayerPlan::Verdict::drop:
-            return "no-longer-configured";
-        case LayerPlan::Verdict::redraw:
-            break;
-    }
-    switch (layer.reason) {
-        case LayerPlan::Reason::newLayer:
-            return "new";
-        case LayerPlan::Reason::versionChanged:
-            return "ver-changed";
-        case LayerPlan::Reason::recordedInconsistent:
-            return "recorded-inconsistent";
-        case LayerPlan::Reason::none:
-            break;
-    }
-    return "";
-}
-
 const char* SourceName(ConfigChoice::Source source) {
     switch (source) {
         case ConfigChoice::Source::none:
@@ -61,6 +39,28 @@ JsonValue TimedPathJson(const std::u16string& path, std::int64_t time) {
 }
 
 }  // namespace
+
+const char* PlanReasonName(const LayerPlan& layer) {
+    switch (layer.verdict) {
+        case LayerPlan::Verdict::keep:
+            return "same-ver";
+        case LayerPlan::Verdict::drop:
+            return "no-longer-configured";
+        case LayerPlan::Verdict::redraw:
+            break;
+    }
+    switch (layer.reason) {
+        case LayerPlan::Reason::newLayer:
+            return "new";
+        case LayerPlan::Reason::versionChanged:
+            return "ver-changed";
+        case LayerPlan::Reason::recordedInconsistent:
+            return "recorded-inconsistent";
+        case LayerPlan::Reason::none:
+            break;
+    }
+    return "";
+}
 
 const char* StatusName(LayerFile::Status status) {
     switch (status) {
@@ -98,7 +98,7 @@ JsonValue RefreshPlanJson(const RefreshPlan& plan) {
         JsonValue row = JsonValue::Object();
         row.Set("layer", JsonValue::String(Utf8(layer.id)))
             .Set("action", JsonValue::String(VerdictName(layer.verdict)))
-            .Set("reason", JsonValue::String(ReasonName(layer)))
+            .Set("reason", JsonValue::String(PlanReasonName(layer)))
             .Set("recordedVer", recorded ? JsonValue::Integer(layer.recordedVer) : JsonValue())
             .Set("configuredVer", layer.verdict != LayerPlan::Verdict::drop
                                       ? JsonValue::Integer(layer.configuredVer)
