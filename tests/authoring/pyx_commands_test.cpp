@@ -110,7 +110,7 @@ TEST_F(PyxCommandsTest, SimulateShowsTheSplit) {
 
     EXPECT_EQ(Pyx({"simulate", Utf8Path(file), "--bump", "missing"}).exitCode, 2);
     EXPECT_EQ(Pyx({"simulate", Utf8Path(file), "--machines", "0"}).exitCode, 2);
-    EXPECT_EQ(Pyx({"simulate", Utf8Path(directory.Path() / "none.json")}).exitCode, 1);
+    EXPECT_EQ(Pyx({"simulate", Utf8Path(directory.Path() / "none.json")}).exitCode, 2);
 }
 
 TEST_F(PyxCommandsTest, PlanAndShowOnADataDirectory) {
@@ -399,6 +399,35 @@ TEST_F(PyxCommandsTest, DiffStopsAReviewOnAnEditThatIsNotDelivered) {
     EXPECT_NE(unparsed.errors.find("does not parse"), std::string::npos) << unparsed.errors;
     EXPECT_EQ(Pyx({"diff", Utf8Path(old)}).exitCode, 2);
     EXPECT_EQ(Pyx({"diff", "--format", "xml", Utf8Path(old), Utf8Path(edited)}).exitCode, 2);
+}
+
+TEST_F(PyxCommandsTest, SimulateSaysWhereTheConfigurationIsNotWhatTheDrawGives) {
+    const auto file = directory.Path() / "pyxconfig.json";
+    WriteFile(file, R"([{"id": "O", "ver": 1, "consistent": 1, "strategies": [{"id": 1, )"
+                    R"("percentage": 70}, {"id": 2, "percentage": 70}]}, {"id": "X", "ver": 1, )"
+                    R"("consistent": 1, "strategies": []}])");
+    const ChildResult text = Pyx({"simulate", Utf8Path(file), "--machines", "1000"});
+    EXPECT_EQ(text.exitCode, 1) << text.errors;
+    EXPECT_NE(text.output.find("  differs from the configuration:\n    strategy 2: configured "
+                               "70%, drawn 30%\n"),
+              std::string::npos)
+        << text.output;
+    EXPECT_NE(text.output.find("\n  layer \"X\" is dropped, also from every machine's record: "),
+              std::string::npos)
+        << text.output;
+
+    // The document holds fractions, which the component's parser does not read: its fields are
+    // found in the text.
+    const ChildResult json = Pyx(
+        {"simulate", Utf8Path(file), "--machines", "1000", "--window", "10", "--format", "json"});
+    EXPECT_EQ(json.exitCode, 1);
+    for (const char* field : {"\n  \"startSeconds\": 10,\n  \"clumped\": true,\n",
+                              "\n      \"verdict\": \"differs from the configuration\",\n      "
+                              "\"partings\": [\n        "
+                              "\"strategy 2: configured 70%, drawn 30%\",\n",
+                              "\n  \"dropped\": [\n    {\n      \"layer\": \"X\",\n"}) {
+        EXPECT_NE(json.output.find(field), std::string::npos) << field << json.output;
+    }
 }
 
 TEST_F(PyxCommandsTest, ShowAndSimulatePrintJson) {
