@@ -43,13 +43,6 @@ std::string EditsText(const LayerPlan& layer) {
     return text;
 }
 
-JsonValue FileJson(const std::u16string& path, LayerFile::Status status) {
-    JsonValue file = JsonValue::Object();
-    file.Set("path", JsonValue::String(PathText(path)))
-        .Set("status", JsonValue::String(StatusName(status)));
-    return file;
-}
-
 }  // namespace
 
 RefreshPlan DiffConfigurations(const std::u16string& oldPath, const std::u16string& newPath) {

@@ -6,13 +6,6 @@
 namespace lumenpyx::authoring {
 namespace {
 
-JsonValue FileJson(const std::u16string& path, LayerFile::Status status) {
-    JsonValue file = JsonValue::Object();
-    file.Set("path", JsonValue::String(PathText(path)))
-        .Set("status", JsonValue::String(StatusName(status)));
-    return file;
-}
-
 // The strategy the host is answered, or null for none.
 JsonValue AnsweredJson(const std::vector<StrategyEntry>& strategies) {
     const std::int32_t index = AnsweredIndex(strategies);
@@ -39,6 +32,13 @@ JsonValue TimedPathJson(const std::u16string& path, std::int64_t time) {
 }
 
 }  // namespace
+
+JsonValue FileJson(const std::u16string& path, LayerFile::Status status) {
+    JsonValue file = JsonValue::Object();
+    file.Set("path", JsonValue::String(PathText(path)))
+        .Set("status", JsonValue::String(StatusName(status)));
+    return file;
+}
 
 const char* PlanReasonName(const LayerPlan& layer) {
     switch (layer.verdict) {

@@ -11,11 +11,6 @@
 namespace pyx {
 namespace {
 
-// The exit codes every pyx command answers.
-constexpr int exitClean = 0;
-constexpr int exitFindings = 1;
-constexpr int exitTrouble = 2;  // the command could not do its job: usage, unreadable input
-
 const char* const diffUsage =
     "usage: pyx diff OLD NEW [--format text|json]\n"
     "\n"
@@ -40,7 +35,7 @@ const char* const diffUsage =
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "pyx diff: %s\nTry 'pyx diff --help'.\n", message.c_str());
-    return exitTrouble;
+    return 2;  // the command could not do its job
 }
 
 // Why the file cannot be compared, or nothing when it can.
@@ -57,12 +52,14 @@ std::optional<std::string> UnusableReason(const std::u16string& path) {
 
 }  // namespace
 
+// Exit codes as every pyx command answers them: 0 clean, 1 findings, 2 the command could not
+// do its job (usage, unreadable input).
 int DiffCommand(const std::vector<std::string>& arguments) {
     using namespace lumenpyx::authoring;
     const auto options = ParseCommandOptions(arguments, {"--format"});
     if (options.help) {
         std::fputs(diffUsage, stdout);
-        return exitClean;
+        return 0;
     }
     if (!options.error.empty()) {
         return UsageError(options.error);
@@ -77,12 +74,12 @@ int DiffCommand(const std::vector<std::string>& arguments) {
     for (const std::string& file : options.operands) {
         if (const std::optional<std::string> reason = UnusableReason(TextOfArgument(file))) {
             std::fprintf(stderr, "pyx diff: %s: %s\n", file.c_str(), reason->c_str());
-            return exitTrouble;
+            return 2;  // the command could not do its job
         }
     }
     const RefreshPlan diff = DiffConfigurations(TextOfArgument(options.operands[0]),
                                                 TextOfArgument(options.operands[1]));
-    const int exitCode = DiffHasFindings(diff) ? exitFindings : exitClean;
+    const int exitCode = DiffHasFindings(diff) ? 1 : 0;  // 1: findings
     std::fputs(*format == OutputFormat::json ? ConfigurationDiffJson(diff, exitCode).Text().c_str()
                                              : ConfigurationDiffText(diff).c_str(),
                stdout);

@@ -45,25 +45,22 @@ const char* const simulateUsage =
     "configuration, is skewed or is dropped, 2 for a wrong command line or a FILE that is\n"
     "missing, does not parse or holds no usable layer.\n";
 
-// The exit codes every pyx command answers.
-constexpr int exitClean = 0;
-constexpr int exitFindings = 1;
-constexpr int exitTrouble = 2;  // the command could not do its job: usage, unreadable input
-
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "pyx simulate: %s\nTry 'pyx simulate --help'.\n", message.c_str());
-    return exitTrouble;
+    return 2;  // the command could not do its job
 }
 
 }  // namespace
 
+// Exit codes as every pyx command answers them: 0 clean, 1 findings, 2 the command could not
+// do its job (usage, unreadable input).
 int SimulateCommand(const std::vector<std::string>& arguments) {
     using namespace lumenpyx::authoring;
     const auto options =
         ParseCommandOptions(arguments, {"--machines", "--seed", "--window", "--bump", "--format"});
     if (options.help) {
         std::fputs(simulateUsage, stdout);
-        return exitClean;
+        return 0;
     }
     if (!options.error.empty()) {
         return UsageError(options.error);
@@ -101,7 +98,7 @@ int SimulateCommand(const std::vector<std::string>& arguments) {
     if (configuration.status != LayerFile::Status::read) {
         std::fprintf(stderr, "pyx simulate: %s: %s (pyx lint tells why)\n", file.c_str(),
                      StatusText(configuration.status));
-        return exitTrouble;
+        return 2;  // the command could not do its job
     }
     if (simulation.bumpLayer.has_value() &&
         configuration.layers.find(*simulation.bumpLayer) == configuration.layers.end()) {
@@ -112,7 +109,7 @@ int SimulateCommand(const std::vector<std::string>& arguments) {
     std::fputs(*format == OutputFormat::json ? SimulationJson(result).Text().c_str()
                                              : SimulationText(result).c_str(),
                stdout);
-    return SimulationHasFindings(result) ? exitFindings : exitClean;
+    return SimulationHasFindings(result) ? 1 : 0;  // 1: findings
 }
 
 }  // namespace pyx

@@ -12,11 +12,6 @@
 namespace pyx {
 namespace {
 
-// The exit codes every pyx command answers.
-constexpr int exitClean = 0;
-constexpr int exitFindings = 1;
-constexpr int exitTrouble = 2;  // the command could not do its job: usage, unreadable input
-
 const char* const testUsage =
     "usage: pyx test [--format text|json|junit] FILE.tests.json...\n"
     "\n"
@@ -73,24 +68,26 @@ void PrintText(const lumenpyx::authoring::ConfigurationTestFile& file, bool colo
 
 int ExitCodeOf(const lumenpyx::authoring::ConfigurationTestRun& run) {
     if (!run.problem.empty()) {
-        return exitTrouble;
+        return 2;  // the command could not do its job
     }
     for (const lumenpyx::authoring::AssertionResult& result : run.results) {
         if (!result.Passed()) {
-            return exitFindings;
+            return 1;  // findings
         }
     }
-    return exitClean;
+    return 0;
 }
 
 }  // namespace
 
+// Exit codes as every pyx command answers them: 0 clean, 1 findings, 2 the command could not
+// do its job (usage, unreadable input).
 int TestCommand(const std::vector<std::string>& arguments) {
     using namespace lumenpyx::authoring;
     const auto options = ParseCommandOptions(arguments, {"--format"});
     if (options.help) {
         std::fputs(testUsage, stdout);
-        return exitClean;
+        return 0;
     }
     std::string error = options.error;
     Report report = Report::text;
@@ -108,11 +105,11 @@ int TestCommand(const std::vector<std::string>& arguments) {
     }
     if (!error.empty()) {
         std::fprintf(stderr, "pyx test: %s\nTry 'pyx test --help'.\n", error.c_str());
-        return exitTrouble;
+        return 2;  // the command could not do its job
     }
     const bool colour = report == Report::text && ColourWanted();
     std::vector<ConfigurationTestFile> files;
-    int exitCode = exitClean;
+    int exitCode = 0;
     for (const std::string& file : options.operands) {
         files.push_back({file, RunConfigurationTests(TextOfArgument(file))});
         exitCode = std::max(exitCode, ExitCodeOf(files.back().run));
