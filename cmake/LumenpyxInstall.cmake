@@ -39,13 +39,11 @@ install(DIRECTORY "${PROJECT_SOURCE_DIR}/schema/" DESTINATION "${CMAKE_INSTALL_D
 # modules whose file a host copies beside its executable and whose name it loads.
 if(WIN32)
   set(lumenpyx_library_destination "${CMAKE_INSTALL_BINDIR}")
-  # The file name is the built target's, filled in when the build system is generated.
-  set(lumenpyx_library_file_name "$<TARGET_FILE_NAME:lumenpyx>")
 else()
   set(lumenpyx_library_destination "${CMAKE_INSTALL_LIBDIR}")
-  # The versioned file's unversioned link, liblumenpyx.so, the name hosts load.
-  set(lumenpyx_library_file_name "$<TARGET_LINKER_FILE_NAME:lumenpyx>")
 endif()
+# The name hosts load; on Linux the link to the versioned file.
+set(lumenpyx_library_file_name "${LUMENPYX_LIBRARY_FILE_NAME}")
 # pyx run finds the libraries of its installation from its own folder through this path.
 file(RELATIVE_PATH lumenpyx_library_folder_from_pyx "/${CMAKE_INSTALL_BINDIR}"
      "/${lumenpyx_library_destination}")

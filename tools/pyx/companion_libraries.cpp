@@ -25,8 +25,8 @@ std::vector<std::u16string> CompanionFolders() {
     for (std::filesystem::path& folder : folders) {
         folder.make_preferred();
         std::u16string text = folder.u16string();
-        if (text.empty() || text.back() != static_cast<char16_t>(
-                                                std::filesystem::path::preferred_separator)) {
+        if (text.empty() ||
+            text.back() != static_cast<char16_t>(std::filesystem::path::preferred_separator)) {
             text += static_cast<char16_t>(std::filesystem::path::preferred_separator);
         }
         texts.push_back(std::move(text));
