@@ -25,6 +25,7 @@ install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/CHANGELOG
 install(FILES "${PROJECT_SOURCE_DIR}/docs/configuration.md"
               "${PROJECT_SOURCE_DIR}/docs/integration.md" "${PROJECT_SOURCE_DIR}/docs/performance.md"
               "${PROJECT_SOURCE_DIR}/docs/performance-history.md"
+              "${PROJECT_SOURCE_DIR}/docs/architecture.md"
         DESTINATION "${CMAKE_INSTALL_DOCDIR}/docs")
 # The licence where whoever unpacks the package looks first as well.
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION .)
