@@ -87,6 +87,23 @@ endforeach()
 file(SIZE "${archive}" size)
 message(STATUS "${archive}: ${size} bytes")
 
+# The Linux component carries its version: the file liblumenpyx.so.VERSION with the SONAME of
+# the major version, and both links leading to it, the unversioned one being what hosts load.
+set(versioned "${package}/lib/liblumenpyx.so.${VERSION}")
+if(EXISTS "${versioned}")
+  execute_process(COMMAND "${OBJDUMP}" -p "${versioned}" OUTPUT_VARIABLE headers)
+  if(NOT headers MATCHES "\n +SONAME +liblumenpyx\\.so\\.${VERSION_MAJOR}\n")
+    message(FATAL_ERROR "liblumenpyx.so.${VERSION} does not carry the SONAME "
+                        "liblumenpyx.so.${VERSION_MAJOR}")
+  endif()
+  foreach(link "liblumenpyx.so.${VERSION_MAJOR}" liblumenpyx.so)
+    file(REAL_PATH "${package}/lib/${link}" target)
+    if(NOT IS_SYMLINK "${package}/lib/${link}" OR NOT target STREQUAL versioned)
+      message(FATAL_ERROR "lib/${link} is not a link to liblumenpyx.so.${VERSION}")
+    endif()
+  endforeach()
+endif()
+
 # SHA256SUMS names the package and its symbols archive, each with its digest.
 get_filename_component(archive_name "${archive}" NAME)
 string(REPLACE "${PACKAGE_FILE_NAME}" "${PACKAGE_FILE_NAME}-symbols" symbols_name "${archive_name}")
