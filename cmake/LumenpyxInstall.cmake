@@ -27,8 +27,9 @@ install(FILES "${PROJECT_SOURCE_DIR}/docs/configuration.md"
               "${PROJECT_SOURCE_DIR}/docs/performance-history.md"
               "${PROJECT_SOURCE_DIR}/docs/architecture.md"
         DESTINATION "${CMAKE_INSTALL_DOCDIR}/docs")
-# The licence where whoever unpacks the package looks first as well.
-install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION .)
+# The licence at the package's top, where whoever unpacks it looks first; only in the package, as
+# an installation's top may be a shared prefix such as /usr/local.
+install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION . COMPONENT package_top EXCLUDE_FROM_ALL)
 install(FILES "${PROJECT_SOURCE_DIR}/tools/rquill/README.md" DESTINATION "${CMAKE_INSTALL_DOCDIR}"
         RENAME rquill.md)
 # The standalone hosts, the C reporter and their data directory, to copy and build.

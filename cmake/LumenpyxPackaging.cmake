@@ -16,6 +16,9 @@ set(CPACK_PACKAGE_FILE_NAME "${LUMENPYX_PACKAGE_FILE_NAME}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/release")
+# The installation, and the files only the package holds at its top.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};lumenpyx;ALL;/"
+                                 "${PROJECT_BINARY_DIR};lumenpyx;package_top;/")
 # Beside the package: its symbols archive (the binaries unstripped) and SHA256SUMS.
 set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/write_package_companions.cmake")
 set(CPACK_LUMENPYX_BUILD_DIR "${PROJECT_BINARY_DIR}")
