@@ -6,11 +6,13 @@ if(WIN32)
   add_link_options(-static -static-libgcc -static-libstdc++)
   # The 64-bit build runs its programs with Wine's 64-bit loader in a 64-bit prefix of its own.
   set(LUMENPYX_WINE_RUN "${PROJECT_SOURCE_DIR}/cmake/wine-run.sh")
+  set(LUMENPYX_WINE_OPTIONS "")
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    list(APPEND LUMENPYX_WINE_RUN --win64)
+    set(LUMENPYX_WINE_OPTIONS --win64)
   endif()
   set(LUMENPYX_WINE_PREFIX "${PROJECT_BINARY_DIR}/wineprefix")
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${LUMENPYX_WINE_RUN} "${LUMENPYX_WINE_PREFIX}")
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${LUMENPYX_WINE_RUN}" ${LUMENPYX_WINE_OPTIONS}
+                                    "${LUMENPYX_WINE_PREFIX}")
   # Debian's Boost headers, without putting /usr/include on the MinGW include path.
   set(LUMENPYX_BOOST_INCLUDE "${PROJECT_BINARY_DIR}/boost-include")
   file(MAKE_DIRECTORY "${LUMENPYX_BOOST_INCLUDE}")
