@@ -14,6 +14,7 @@ install(TARGETS pyx RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
 install(FILES "${PROJECT_SOURCE_DIR}/include/lumenpyx/tester.h"
               "${PROJECT_SOURCE_DIR}/include/lumenpyx/quill_client.h"
+              "${PROJECT_SOURCE_DIR}/include/lumenpyx/layout_check.h"
               "${LUMENPYX_GENERATED_INCLUDE}/lumenpyx/version.h"
         DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/lumenpyx")
 

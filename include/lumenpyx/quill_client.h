@@ -53,6 +53,8 @@
 #include <uchar.h>
 #endif
 
+#include "layout_check.h" /* beside this header */
+
 #if defined(_WIN32) && !defined(_WIN64)
 #define LUMENPYX_QUILL_STDCALL __stdcall
 #define LUMENPYX_QUILL_CDECL __cdecl
@@ -67,17 +69,6 @@ typedef wchar_t QuillChar; /* UTF-16 */
 #else
 typedef char16_t QuillChar; /* UTF-16 */
 #define LUMENPYX_QUILL_EXPORT __attribute__((visibility("default")))
-#endif
-
-/* A check of the layout at compile time where the language has one (C++11, C11). */
-#ifndef LUMENPYX_LAYOUT_CHECK
-#if defined(__cplusplus)
-#define LUMENPYX_LAYOUT_CHECK(condition, text) static_assert(condition, text);
-#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
-#define LUMENPYX_LAYOUT_CHECK(condition, text) _Static_assert(condition, text);
-#else
-#define LUMENPYX_LAYOUT_CHECK(condition, text)
-#endif
 #endif
 
 LUMENPYX_LAYOUT_CHECK(sizeof(QuillChar) == 2, "QuillChar is one UTF-16 unit")

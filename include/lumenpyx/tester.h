@@ -21,6 +21,8 @@
 #include <uchar.h>
 #endif
 
+#include "layout_check.h" /* beside this header */
+
 #if defined(_WIN32) && !defined(_WIN64)
 #define LUMENPYX_STDCALL __stdcall
 #else
@@ -31,17 +33,6 @@
 typedef wchar_t LumenpyxChar; /* UTF-16 */
 #else
 typedef char16_t LumenpyxChar; /* UTF-16 */
-#endif
-
-/* A check of the layout at compile time where the language has one (C++11, C11). */
-#ifndef LUMENPYX_LAYOUT_CHECK
-#if defined(__cplusplus)
-#define LUMENPYX_LAYOUT_CHECK(condition, text) static_assert(condition, text);
-#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
-#define LUMENPYX_LAYOUT_CHECK(condition, text) _Static_assert(condition, text);
-#else
-#define LUMENPYX_LAYOUT_CHECK(condition, text)
-#endif
 #endif
 
 LUMENPYX_LAYOUT_CHECK(sizeof(LumenpyxChar) == 2, "LumenpyxChar is one UTF-16 unit")
