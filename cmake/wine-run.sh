@@ -28,4 +28,8 @@ if [ ! -f "$WINEPREFIX/.lumenpyx-ready" ]; then
   fi
   exec 9>&-
 fi
+# The first Wine program of a session starts the wineserver and Wine's own services, and they
+# keep that program's standard handles open until the server ends, seconds after the program: a
+# test runner reading its output waits for them. Started here on /dev/null, they hold nothing.
+"$loader" wineboot </dev/null >/dev/null 2>&1
 exec "$loader" "$@"
