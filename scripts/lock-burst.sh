@@ -6,9 +6,10 @@
 # change and the commit before it) take their rounds in turn, so that they meet the same load.
 # Usage: [LAYERS=1000] [ROUNDS=15] [PROCESSES="1 4 16 64"] bash scripts/lock-burst.sh BUILD_DIR...
 # Prints one line per build, reporter setting and process count:
-#   BUILD_DIR with|without PROCESSES median min max
+#   BUILD_DIR with|without|apart PROCESSES median min max
 # "with": the do-nothing reporter of bench/ installed; "without": none (every report then runs
-# the whole search again).
+# the whole search again); "apart": as "with", but each process on a data directory of its own,
+# so that none waits for another (the floor: the processes' own start and cycle side by side).
 set -euo pipefail
 [ $# -gt 0 ] || { echo "usage: lock-burst.sh BUILD_DIR..." >&2; exit 2; }
 builds=("$@")
@@ -39,7 +40,7 @@ install() {
   local build="$1" folder="$2" reporter="$3"
   mkdir -p "$folder/host" "$folder/app/data"
   cp "$build/tests/reliability_host" "$build/src/entry/liblumenpyx.so" "$folder/host/"
-  if [ "$reporter" = with ]; then
+  if [ "$reporter" != without ]; then
     mkdir -p "$folder/host/operation/cas"
     cp "$build/bench/do_nothing_reporter/rquill.dll" "$folder/host/operation/cas/"
   fi
@@ -55,25 +56,33 @@ milliseconds() {
 
 # One round: the processes started at once, and the time until the last has ended.
 burst() {
-  local folder="$1" processes="$2" index start
+  local folder="$1" reporter="$2" processes="$3" index start apps=()
+  for ((index = 0; index < processes; ++index)); do
+    if [ "$reporter" = apart ]; then
+      [ -d "$folder/app-$index" ] || cp -r "$folder/app" "$folder/app-$index"
+      apps+=("$folder/app-$index")
+    else
+      apps+=("$folder/app")
+    fi
+  done
   start=$(milliseconds)
   for ((index = 0; index < processes; ++index)); do
-    "$folder/host/reliability_host" "$folder/app" - &
+    "$folder/host/reliability_host" "${apps[index]}" - &
   done
   wait
   echo $(($(milliseconds) - start))
 }
 
 for ((build = 0; build < ${#builds[@]}; ++build)); do
-  for reporter in with without; do
+  for reporter in with without apart; do
     install "$(cd "${builds[build]}" && pwd)" "$scratch/$build-$reporter" "$reporter"
   done
 done
 for processes in "${counts[@]}"; do
-  for reporter in with without; do
+  for reporter in with without apart; do
     for ((round = 0; round < rounds; ++round)); do
       for ((build = 0; build < ${#builds[@]}; ++build)); do
-        echo "$build $(burst "$scratch/$build-$reporter" "$processes")" >>"$scratch/times-$reporter-$processes"
+        echo "$build $(burst "$scratch/$build-$reporter" "$reporter" "$processes")" >>"$scratch/times-$reporter-$processes"
       done
     done
     for ((build = 0; build < ${#builds[@]}; ++build)); do

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 #include "platform/posix/native_path.h"
 #include "platform/posix/posix_platform.h"
@@ -27,26 +28,10 @@ constexpr mode_t lockFileMode = 0644;
 // How often a lock file that vanished between the open and the creation is looked for again.
 constexpr int openAttempts = 3;
 
-// An flock lock belongs to the open file description: the kernel frees it when the last
-// descriptor closes, which a killed process's exit does too. It is let go of before the close,
-// since a child forked without exec shares the description and would hold it on.
-class PosixFileLock final : public FileLock {
-  public:
-    explicit PosixFileLock(int lockedDescriptor) : descriptor(lockedDescriptor) {}
-    ~PosixFileLock() override {
-        ::flock(descriptor, LOCK_UN);
-        ::close(descriptor);
-    }
-    PosixFileLock(const PosixFileLock&) = delete;
-    PosixFileLock& operator=(const PosixFileLock&) = delete;
-
-  private:
-    int descriptor;
-};
-
 // Wakes a waiter as soon as a lock file is closed: a holder closes it as it lets go, and so does
 // the end of its process. Without a watch (the system's limit on watches reached) the wait is
-// a plain sleep.
+// a plain sleep. Closing a watch may wait for the kernel to retire it (tens of milliseconds
+// under load), so a waiter that won keeps its watch until it lets go of the lock.
 class CloseWatch {
   public:
     explicit CloseWatch(const std::string& nativePath)
@@ -63,6 +48,10 @@ class CloseWatch {
             ::close(descriptor);
         }
     }
+    CloseWatch(CloseWatch&& other) noexcept : descriptor(other.descriptor) {
+        other.descriptor = -1;
+    }
+    CloseWatch& operator=(CloseWatch&&) = delete;
     CloseWatch(const CloseWatch&) = delete;
     CloseWatch& operator=(const CloseWatch&) = delete;
 
@@ -85,6 +74,26 @@ class CloseWatch {
 
   private:
     int descriptor;
+};
+
+// An flock lock belongs to the open file description: the kernel frees it when the last
+// descriptor closes, which a killed process's exit does too. It is let go of before the close,
+// since a child forked without exec shares the description and would hold it on.
+class PosixFileLock final : public FileLock {
+  public:
+    PosixFileLock(int lockedDescriptor, std::optional<CloseWatch> waitersWatch)
+        : descriptor(lockedDescriptor), watch(std::move(waitersWatch)) {}
+    ~PosixFileLock() override {
+        ::flock(descriptor, LOCK_UN);
+        ::close(descriptor);
+    }
+    PosixFileLock(const PosixFileLock&) = delete;
+    PosixFileLock& operator=(const PosixFileLock&) = delete;
+
+  private:
+    int descriptor;
+    // The watch this process waited with, if any: closed after the lock is let go of.
+    std::optional<CloseWatch> watch;
 };
 
 std::int64_t MonotonicMilliseconds() {
@@ -185,7 +194,7 @@ FileLockAnswer PosixPlatform::LockFile(const std::u16string& path, std::uint32_t
         watch->Wait(static_cast<int>(left < pollMilliseconds ? left : pollMilliseconds));
     }
     try {
-        answer.lock = std::make_unique<PosixFileLock>(descriptor);
+        answer.lock = std::make_unique<PosixFileLock>(descriptor, std::move(watch));
     } catch (...) {
         ::close(descriptor);
         throw;

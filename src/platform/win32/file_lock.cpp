@@ -1,6 +1,6 @@
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/win32/wide_string.h"
 #include "platform/win32/win32_platform.h"
@@ -46,7 +46,8 @@ std::u16string_view LastComponent(std::u16string_view path) {
 }
 
 // Whether the handle reached the file that bears the path's name and no other: Windows opens a
-// symbolic link as a reparse point, Wine follows it to its target, whose name then differs.
+// symbolic link as a reparse point, Wine follows it to its target, whose name then differs. A
+// file system that cannot name the handle's file leaves the other checks to decide.
 bool NamedAsOpened(HANDLE file, const std::u16string& path) {
     std::u16string finalPath(MAX_PATH, u'\0');
     for (;;) {
@@ -54,7 +55,7 @@ bool NamedAsOpened(HANDLE file, const std::u16string& path) {
             GetFinalPathNameByHandleW(file, WideBuffer(finalPath),
                                       static_cast<DWORD>(finalPath.size()), FILE_NAME_NORMALIZED);
         if (length == 0) {
-            return false;
+            return true;
         }
         if (length < finalPath.size()) {
             finalPath.resize(length);
@@ -71,8 +72,8 @@ bool NamedAsOpened(HANDLE file, const std::u16string& path) {
 
 // A lock file is a regular disk file with one name: a link, another name for it or a device
 // could be any file the process may read, the record included, whose first byte would be locked.
-bool IsLockableFile(HANDLE file, const std::u16string& path) {
-    BY_HANDLE_FILE_INFORMATION information{};
+bool IsLockableFile(HANDLE file, const std::u16string& path,
+                    BY_HANDLE_FILE_INFORMATION& information) {
     return GetFileType(file) == FILE_TYPE_DISK &&
            GetFileInformationByHandle(file, &information) != 0 &&
            (information.dwFileAttributes &
@@ -89,11 +90,7 @@ void AppendHex(std::u16string& text, DWORD number) {
 // The name of the event that a holder sets when it lets go of the lock file, to wake the next
 // waiter at once: the file's identity, so that every name of one folder meets on one event.
 // Named in the session's namespace, which every process may create in.
-std::u16string WakeEventName(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileInformationByHandle(file, &information) == 0) {
-        return std::u16string();
-    }
+std::u16string WakeEventName(const BY_HANDLE_FILE_INFORMATION& information) {
     std::u16string name = u"Local\\lumenpyx-lock-";
     AppendHex(name, information.dwVolumeSerialNumber);
     name.push_back(u'-');
@@ -102,24 +99,25 @@ std::u16string WakeEventName(HANDLE file) {
     return name;
 }
 
-// An auto-reset event: a set wakes one waiter, or the next one to wait. Null when it cannot be
-// had; the wait is then a plain sleep and the release wakes nobody.
+// An auto-reset event: a set wakes one waiter, or the next one to wait. Where it cannot be had
+// the wait is a plain sleep and the release wakes nobody.
 class WakeEvent {
   public:
-    explicit WakeEvent(HANDLE file) {
-        const std::u16string name = WakeEventName(file);
-        if (!name.empty()) {
-            event = CreateEventW(nullptr, FALSE, FALSE, WideText(name));
-        }
-    }
+    WakeEvent() = default;
+    WakeEvent(WakeEvent&& other) noexcept : event(other.event) { other.event = nullptr; }
+    WakeEvent& operator=(WakeEvent&&) = delete;
+    WakeEvent(const WakeEvent&) = delete;
+    WakeEvent& operator=(const WakeEvent&) = delete;
     ~WakeEvent() {
         if (event != nullptr) {
             CloseHandle(event);
         }
     }
-    WakeEvent(const WakeEvent&) = delete;
-    WakeEvent& operator=(const WakeEvent&) = delete;
 
+    bool IsOpen() const { return event != nullptr; }
+    void Open(const std::u16string& name) {
+        event = CreateEventW(nullptr, FALSE, FALSE, WideText(name));
+    }
     void Wait(DWORD milliseconds) {
         if (event == nullptr) {
             Sleep(milliseconds);
@@ -141,7 +139,8 @@ class WakeEvent {
 // end of its process does too, killed or not. The release wakes the next waiter.
 class Win32FileLock final : public FileLock {
   public:
-    explicit Win32FileLock(HANDLE lockedFile) : file(lockedFile), wake(lockedFile) {}
+    Win32FileLock(HANDLE lockedFile, WakeEvent releaseWake)
+        : file(lockedFile), wake(std::move(releaseWake)) {}
     ~Win32FileLock() override {
         OVERLAPPED start{};
         UnlockFileEx(file, 0, 1, 0, &start);
@@ -156,6 +155,26 @@ class Win32FileLock final : public FileLock {
     WakeEvent wake;
 };
 
+// A file handle closed when it goes out of scope, unless released to a new owner.
+class OpenFile {
+  public:
+    explicit OpenFile(HANDLE openedFile) : file(openedFile) {}
+    ~OpenFile() {
+        if (IsOpen()) {
+            CloseHandle(file);
+        }
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    bool IsOpen() const { return file != INVALID_HANDLE_VALUE; }
+    HANDLE Handle() const { return file; }
+    void Release() { file = INVALID_HANDLE_VALUE; }
+
+  private:
+    HANDLE file;
+};
+
 bool TryLock(HANDLE file) {
     OVERLAPPED start{};
     return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start) !=
@@ -165,43 +184,40 @@ bool TryLock(HANDLE file) {
 }  // namespace
 
 // A waiter opens the wake event before its first wait and tries again after it, so a release
-// between a refused try and the wait still wakes it.
+// between a refused try and the wait still wakes it; the holder keeps that event for its own
+// release.
 FileLockAnswer Win32Platform::LockFile(const std::u16string& path, std::uint32_t waitMilliseconds) {
     FileLockAnswer answer;
-    HANDLE file = OpenOrCreate(path);
-    if (file == INVALID_HANDLE_VALUE) {
-        return answer;
-    }
-    if (!IsLockableFile(file, path)) {
-        CloseHandle(file);
+    OpenFile file(OpenOrCreate(path));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!file.IsOpen() || !IsLockableFile(file.Handle(), path, information)) {
         return answer;
     }
     const ULONGLONG deadline = GetTickCount64() + waitMilliseconds;
-    std::optional<WakeEvent> wake;
-    while (!TryLock(file)) {
+    WakeEvent wake;
+    bool waited = false;
+    while (!TryLock(file.Handle())) {
         if (GetLastError() != ERROR_LOCK_VIOLATION) {
-            CloseHandle(file);
             return answer;
         }
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline) {
-            CloseHandle(file);
             answer.status = FileLockStatus::timedOut;
             return answer;
         }
-        if (!wake.has_value()) {
-            wake.emplace(file);
+        if (!waited) {
+            waited = true;
+            wake.Open(WakeEventName(information));
             continue;
         }
         const ULONGLONG left = deadline - now;
-        wake->Wait(left < pollMilliseconds ? static_cast<DWORD>(left) : pollMilliseconds);
+        wake.Wait(left < pollMilliseconds ? static_cast<DWORD>(left) : pollMilliseconds);
     }
-    try {
-        answer.lock = std::make_unique<Win32FileLock>(file);
-    } catch (...) {
-        CloseHandle(file);
-        throw;
+    if (!wake.IsOpen()) {
+        wake.Open(WakeEventName(information));
     }
+    answer.lock = std::make_unique<Win32FileLock>(file.Handle(), std::move(wake));
+    file.Release();
     answer.status = FileLockStatus::held;
     return answer;
 }
