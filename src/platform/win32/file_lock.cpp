@@ -185,7 +185,8 @@ bool TryLock(HANDLE file) {
 
 // A waiter opens the wake event before its first wait and tries again after it, so a release
 // between a refused try and the wait still wakes it; the holder keeps that event for its own
-// release.
+// release. A LockFileEx that waits on an overlapped handle, cancelled when the wait runs out,
+// would hand over by itself, but Wine answers it as pending and never completes it.
 FileLockAnswer Win32Platform::LockFile(const std::u16string& path, std::uint32_t waitMilliseconds) {
     FileLockAnswer answer;
     OpenFile file(OpenOrCreate(path));
