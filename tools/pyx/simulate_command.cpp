@@ -18,10 +18,15 @@ const char* const simulateUsage =
     "Runs the component's merge and draw of the configuration FILE for N simulated machines\n"
     "that have no record yet, and prints per layer the split the hosts are answered beside\n"
     "the configured one (configured and effective %, count, observed %, a bar) and a\n"
-    "verdict: \"consistent with the configuration\", or \"skewed: p < 0.001\" by a chi-square\n"
-    "test.\n"
+    "verdict. The verdict compares the split with what the configuration promises, each\n"
+    "strategy its percentage: where the draw gives otherwise (percentages above 100, a\n"
+    "negative one, a strategy id given twice, shown once) it says \"differs from the\n"
+    "configuration\" and names each difference; a chi-square test of the observed split\n"
+    "says \"consistent with the configuration\" or \"skewed: p < 0.001\". Layers the\n"
+    "component drops are named.\n"
     "The component seeds its draw with the second its host starts, so machine i starts at\n"
-    "second S + i * SECONDS / N: machines that start in the same second draw alike.\n"
+    "second S + i * SECONDS / N: machines that start in the same second draw alike. With\n"
+    "fewer SECONDS than machines pyx warns, and the test counts start seconds, not machines.\n"
     "\n"
     "  --machines N      simulated machines (default 10000)\n"
     "  --seed S          the first machine's start second (default 1700000000, so that\n"
@@ -36,16 +41,19 @@ const char* const simulateUsage =
     "Example:\n"
     "  pyx simulate data/pyxconfig.json --machines 50000 --bump onboarding-tour\n"
     "\n"
-    "The exit code is 0 on success, 1 when FILE holds no usable layer, 2 for a wrong command\n"
-    "line.\n";
+    "The exit code is 0 when every layer is as configured, 1 when one differs from the\n"
+    "configuration, is skewed or is dropped, 2 for a wrong command line or a FILE that is\n"
+    "missing, does not parse or holds no usable layer.\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "pyx simulate: %s\nTry 'pyx simulate --help'.\n", message.c_str());
-    return 2;
+    return 2;  // the command could not do its job
 }
 
 }  // namespace
 
+// Exit codes as every pyx command answers them: 0 clean, 1 findings, 2 the command could not
+// do its job (usage, unreadable input).
 int SimulateCommand(const std::vector<std::string>& arguments) {
     using namespace lumenpyx::authoring;
     const auto options =
@@ -90,17 +98,18 @@ int SimulateCommand(const std::vector<std::string>& arguments) {
     if (configuration.status != LayerFile::Status::read) {
         std::fprintf(stderr, "pyx simulate: %s: %s (pyx lint tells why)\n", file.c_str(),
                      StatusText(configuration.status));
-        return 1;
+        return 2;  // the command could not do its job
     }
     if (simulation.bumpLayer.has_value() &&
         configuration.layers.find(*simulation.bumpLayer) == configuration.layers.end()) {
         return UsageError("--bump: no layer " + bump->second + " in " + file);
     }
-    const Simulation result = Simulate(configuration.layers, simulation);
+    Simulation result = Simulate(configuration.layers, simulation);
+    result.dropped = DroppedLayers(TextOfArgument(file), configuration.layers);
     std::fputs(*format == OutputFormat::json ? SimulationJson(result).Text().c_str()
                                              : SimulationText(result).c_str(),
                stdout);
-    return 0;
+    return SimulationHasFindings(result) ? 1 : 0;  // 1: findings
 }
 
 }  // namespace pyx
