@@ -14,6 +14,18 @@ Platform& CurrentPlatform() {
     return installed != nullptr ? *installed : SystemPlatform();
 }
 
+std::optional<RegistryQueryStatus> Platform::ReadRegistryValue(
+    RegistryRoot root, const std::u16string& subKey, std::uint32_t access,
+    const std::u16string& name, std::uint32_t capacityBytes, RegistryValue& value) {
+    const std::optional<RegistryKey> key = OpenRegistryKey(root, subKey, access);
+    if (!key) {
+        return std::nullopt;
+    }
+    const RegistryQueryStatus status = QueryRegistryValue(*key, name, capacityBytes, value);
+    CloseRegistryKey(*key);
+    return status;
+}
+
 ScopedPlatform::ScopedPlatform(Platform& platform)
     : previous(installedPlatform.exchange(&platform, std::memory_order_acq_rel)) {}
 

@@ -235,6 +235,13 @@ class Platform {
     // RegCloseKey: the key is no longer open once this returns, whatever the system says; a key
     // of 0 is ignored. A key is closed once, by whoever opened or created it.
     virtual void CloseRegistryKey(RegistryKey key) = 0;
+    // OpenRegistryKey, QueryRegistryValue of the open key and CloseRegistryKey, in that order:
+    // empty when the key cannot be opened, else the query's answer; value is reset first on
+    // every answer. A backend may answer the three from one look at the registry, as one call
+    // that sees one state of it.
+    virtual std::optional<RegistryQueryStatus> ReadRegistryValue(
+        RegistryRoot root, const std::u16string& subKey, std::uint32_t access,
+        const std::u16string& name, std::uint32_t capacityBytes, RegistryValue& value);
 
     // --- Libraries.
 

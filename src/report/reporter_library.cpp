@@ -60,15 +60,12 @@ bool CutToDirectory(std::u16string& buffer) {
 }
 
 bool ReadProgramPath(std::u16string& buffer) {
-    platform::Platform& system = platform::CurrentPlatform();
-    platform::ScopedRegistryKey key;
-    if (!key.Hold(system.OpenRegistryKey(platform::RegistryRoot::localMachine, antivirusKey,
-                                         platform::registry_access::read))) {
-        return false;
-    }
     platform::RegistryValue value;
-    if (system.QueryRegistryValue(key.Get(), programPathName, programPathCapacityBytes, value) !=
-            platform::RegistryQueryStatus::ok ||
+    // The key is closed in every case, before the value is looked at.
+    if (platform::CurrentPlatform().ReadRegistryValue(platform::RegistryRoot::localMachine,
+                                                      antivirusKey, platform::registry_access::read,
+                                                      programPathName, programPathCapacityBytes,
+                                                      value) != platform::RegistryQueryStatus::ok ||
         value.type != platform::registry_type::string ||
         value.data.size() < programPathShortestBytes) {
         return false;

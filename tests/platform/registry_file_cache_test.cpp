@@ -40,6 +40,15 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// An ASCII string value's text, without its terminating zero.
+std::string AsciiText(const RegistryValue& value) {
+    std::string text;
+    for (std::size_t index = 0; index + 2 < value.data.size(); index += 2) {
+        text.push_back(value.data[index]);
+    }
+    return text;
+}
+
 // The value's text, or empty when the key or the value is missing.
 std::optional<std::string> QueryValue() {
     Platform& platform = SystemPlatform();
@@ -52,11 +61,18 @@ std::optional<std::string> QueryValue() {
     if (platform.QueryRegistryValue(key.Get(), u"Value", 1024, value) != RegistryQueryStatus::ok) {
         return std::nullopt;
     }
-    std::string text;
-    for (std::size_t index = 0; index + 2 < value.data.size(); index += 2) {
-        text.push_back(value.data[index]);
+    return AsciiText(value);
+}
+
+// The same, read in one call.
+std::optional<std::string> ReadValue() {
+    RegistryValue value;
+    if (SystemPlatform().ReadRegistryValue(RegistryRoot::currentUser, cachedKey,
+                                           registry_access::read, u"Value", 1024,
+                                           value) != RegistryQueryStatus::ok) {
+        return std::nullopt;
     }
-    return text;
+    return AsciiText(value);
 }
 
 class RegistryFileCacheTest : public ::testing::Test {
@@ -129,6 +145,16 @@ TEST_F(RegistryFileCacheTest, EveryChangeToTheFileShowsAtTheNextCall) {
         ASSERT_EQ(QueryValue(), "one");
         changeCase.change(File());
         EXPECT_EQ(QueryValue(), changeCase.expected);
+    }
+    // The read in one call keeps what it looked up only as long as the parsed file.
+    for (const ChangeCase& changeCase : cases) {
+        SCOPED_TRACE(std::string("read in one call: ") + changeCase.label);
+        WriteFile(File(), RegistryText("one"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(ReadValue(), "one");
+        ASSERT_EQ(ReadValue(), "one");
+        changeCase.change(File());
+        EXPECT_EQ(ReadValue(), changeCase.expected);
     }
 }
 

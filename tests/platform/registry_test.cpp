@@ -137,6 +137,61 @@ TEST_F(RegistryTest, KeysOpenWithoutRegardToCaseAndOnlyWhenPresent) {
     }
 }
 
+// The read in one call answers as its open, query and close do, whichever key is asked for in
+// turn: a key or a value looked up just before is no answer for another.
+TEST_F(RegistryTest, ReadingAValueInOneCallAnswersAsOpeningAndQueryingIt) {
+    struct ReadCase {
+        const char* label;
+        RegistryRoot root;
+        std::u16string subKey;
+        std::u16string name;
+        std::uint32_t capacityBytes;
+    };
+    const ReadCase cases[] = {
+        {"string", RegistryRoot::currentUser, fixtureKey, u"Text", 1024},
+        {"same key, other value", RegistryRoot::currentUser, fixtureKey, u"Number", 1024},
+        {"same key in other case", RegistryRoot::currentUser, u"SOFTWARE\\LUMENPYX-TESTS\\fixture",
+         u"MIXEDcase", 1024},
+        {"missing value", RegistryRoot::currentUser, fixtureKey, u"NoSuchValue", 1024},
+        {"deleted value", RegistryRoot::currentUser, fixtureKey, u"Removed", 1024},
+        {"larger than the capacity", RegistryRoot::currentUser, fixtureKey, u"Long", 19},
+        {"exactly the capacity", RegistryRoot::currentUser, fixtureKey, u"Long", 20},
+        {"subkey", RegistryRoot::currentUser, u"Software\\lumenpyx-tests\\Fixture\\Child", u"Inner",
+         1024},
+        {"key without values", RegistryRoot::currentUser, u"Software\\lumenpyx-tests", u"Text",
+         1024},
+        {"other root", RegistryRoot::localMachine, u"Software\\lumenpyx-tests\\Machine", u"Switch",
+         1024},
+        {"same path under the other root", RegistryRoot::localMachine, fixtureKey, u"Text", 1024},
+        {"deleted key", RegistryRoot::currentUser, u"Software\\lumenpyx-tests\\Gone", u"Value",
+         1024},
+        {"missing key", RegistryRoot::currentUser, u"Software\\lumenpyx-tests\\Missing", u"Text",
+         1024},
+        {"the first key again", RegistryRoot::currentUser, fixtureKey, u"Text", 1024},
+    };
+    for (const ReadCase& readCase : cases) {
+        SCOPED_TRACE(readCase.label);
+        std::optional<RegistryQueryStatus> expectedStatus;
+        RegistryValue expected;
+        {
+            ScopedRegistryKey key;
+            if (key.Hold(platform.OpenRegistryKey(readCase.root, readCase.subKey,
+                                                  registry_access::read))) {
+                expectedStatus = platform.QueryRegistryValue(key.Get(), readCase.name,
+                                                             readCase.capacityBytes, expected);
+            }
+        }
+        // A value that held an earlier answer keeps nothing of it.
+        RegistryValue value{registry_type::dword, 4, std::string("\1\2\3\4", 4)};
+        EXPECT_EQ(platform.ReadRegistryValue(readCase.root, readCase.subKey, registry_access::read,
+                                             readCase.name, readCase.capacityBytes, value),
+                  expectedStatus);
+        EXPECT_EQ(value.type, expected.type);
+        EXPECT_EQ(value.size, expected.size);
+        EXPECT_EQ(value.data, expected.data);
+    }
+}
+
 TEST_F(RegistryTest, CreatedKeyOpensLaterAndKeepsTheRest) {
     const std::u16string created = u"Software\\lumenpyx-tests\\Created\\Deep";
     const std::optional<RegistryKey> key = platform.CreateRegistryKey(

@@ -53,6 +53,9 @@ class PosixPlatform final : public Platform {
                                            std::uint32_t capacityBytes,
                                            RegistryValue& value) override;
     void CloseRegistryKey(RegistryKey key) override;
+    std::optional<RegistryQueryStatus> ReadRegistryValue(
+        RegistryRoot root, const std::u16string& subKey, std::uint32_t access,
+        const std::u16string& name, std::uint32_t capacityBytes, RegistryValue& value) override;
 
     ModuleHandle FindLoadedModule(const std::u16string& fileName) override;
     ModuleHandle LoadModule(const std::u16string& path) override;

@@ -41,12 +41,27 @@ FileIdentity IdentityOf(const struct stat& entry) {
     return {entry.st_dev, entry.st_ino, entry.st_size, entry.st_mtim, entry.st_ctim};
 }
 
+// The key last looked up in a parse, by folded path: the reporter search looks up the same key
+// on every report.
+struct KeyLookup {
+    std::u16string foldedPath;
+    const RegistryFileKey* key = nullptr;
+};
+
 // The file as last parsed, kept while its identity stays the same.
 struct ParsedRegistryFile {
     std::string path;
     // Empty when the file may change again without its identity showing it.
     std::optional<FileIdentity> identity;
     RegistryFile file;
+    std::optional<KeyLookup> lastLookup;
+};
+
+// A key path as the caller named it and its lookup form.
+struct FoldedKeyPath {
+    RegistryRoot root = RegistryRoot::localMachine;
+    std::u16string subKey;
+    std::u16string folded;
 };
 
 // The open keys by handle, the file as last parsed, and the lock that also keeps a
@@ -56,6 +71,8 @@ struct OpenKeys {
     std::map<RegistryKey, std::u16string> paths;  // folded key paths
     RegistryKey nextHandle = 1;
     std::optional<ParsedRegistryFile> parsed;
+    // The last key path folded, kept for the same reason as the last lookup.
+    std::optional<FoldedKeyPath> lastFolded;
 };
 
 OpenKeys& TheOpenKeys() {
@@ -126,7 +143,7 @@ const RegistryFile& LoadRegistryFile(OpenKeys& openKeys) {
                         readAtKnown && !MayChangeUnseen(identity, readAt);
     openKeys.parsed =
         ParsedRegistryFile{*path, steady ? std::optional<FileIdentity>(identity) : std::nullopt,
-                           ParseRegistryFile(bytes)};
+                           ParseRegistryFile(bytes), std::nullopt};
     return openKeys.parsed->file;
 }
 
@@ -161,9 +178,54 @@ std::u16string SectionPath(RegistryRoot root, std::u16string_view subKey) {
     return path;
 }
 
-bool KeyExists(const RegistryFile& file, const std::u16string& foldedPath) {
+// The lookup form of the key path, folded again only when it differs from the last one.
+const std::u16string& FoldedPathOf(OpenKeys& openKeys, RegistryRoot root,
+                                   const std::u16string& subKey) {
+    if (!openKeys.lastFolded || openKeys.lastFolded->root != root ||
+        openKeys.lastFolded->subKey != subKey) {
+        openKeys.lastFolded =
+            FoldedKeyPath{root, subKey, FoldRegistryKeyPath(SectionPath(root, subKey))};
+    }
+    return openKeys.lastFolded->folded;
+}
+
+// The key at the folded path in the file LoadRegistryFile answered; null when it has none.
+const RegistryFileKey* FindKey(OpenKeys& openKeys, const RegistryFile& file,
+                               const std::u16string& foldedPath) {
+    if (!openKeys.parsed || &openKeys.parsed->file != &file) {
+        return file.keys.Find(foldedPath);
+    }
+    std::optional<KeyLookup>& last = openKeys.parsed->lastLookup;
+    if (!last || last->foldedPath != foldedPath) {
+        last = KeyLookup{foldedPath, file.keys.Find(foldedPath)};
+    }
+    return last->key;
+}
+
+bool KeyExists(OpenKeys& openKeys, const RegistryFile& file, const std::u16string& foldedPath) {
     // A root always exists, even in an empty registry.
-    return foldedPath.find(u'\\') == std::u16string::npos || file.keys.count(foldedPath) != 0;
+    return foldedPath.find(u'\\') == std::u16string::npos ||
+           FindKey(openKeys, file, foldedPath) != nullptr;
+}
+
+// The named value of the key, as QueryRegistryValue answers it; value is reset already.
+RegistryQueryStatus QueryValue(const RegistryFileKey* key, const std::u16string& name,
+                               std::uint32_t capacityBytes, RegistryValue& value) {
+    if (key == nullptr) {
+        return RegistryQueryStatus::notFound;
+    }
+    const auto stored = key->values.find(FoldRegistryValueName(name));
+    if (stored == key->values.end()) {
+        return RegistryQueryStatus::notFound;
+    }
+    value.type = stored->second.type;
+    value.size = static_cast<std::uint32_t>(stored->second.data.size());
+    if (value.size > capacityBytes) {
+        value.data.clear();
+        return RegistryQueryStatus::moreData;
+    }
+    value.data = stored->second.data;
+    return RegistryQueryStatus::ok;
 }
 
 RegistryKey AddHandle(OpenKeys& openKeys, const std::u16string& foldedPath) {
@@ -196,10 +258,10 @@ bool AddSection(OpenKeys& openKeys, const std::u16string& sectionPath) {
 std::optional<RegistryKey> PosixPlatform::OpenRegistryKey(RegistryRoot root,
                                                           const std::u16string& subKey,
                                                           std::uint32_t) {
-    const std::u16string foldedPath = FoldRegistryKeyPath(SectionPath(root, subKey));
     OpenKeys& openKeys = TheOpenKeys();
     std::lock_guard<std::mutex> guard(openKeys.mutex);
-    if (!KeyExists(LoadRegistryFile(openKeys), foldedPath)) {
+    const std::u16string& foldedPath = FoldedPathOf(openKeys, root, subKey);
+    if (!KeyExists(openKeys, LoadRegistryFile(openKeys), foldedPath)) {
         return std::nullopt;
     }
     return AddHandle(openKeys, foldedPath);
@@ -212,7 +274,8 @@ std::optional<RegistryKey> PosixPlatform::CreateRegistryKey(RegistryRoot root,
     const std::u16string foldedPath = FoldRegistryKeyPath(sectionPath);
     OpenKeys& openKeys = TheOpenKeys();
     std::lock_guard<std::mutex> guard(openKeys.mutex);
-    if (!KeyExists(LoadRegistryFile(openKeys), foldedPath) && !AddSection(openKeys, sectionPath)) {
+    if (!KeyExists(openKeys, LoadRegistryFile(openKeys), foldedPath) &&
+        !AddSection(openKeys, sectionPath)) {
         return std::nullopt;
     }
     return AddHandle(openKeys, foldedPath);
@@ -229,28 +292,28 @@ RegistryQueryStatus PosixPlatform::QueryRegistryValue(RegistryKey key, const std
         return RegistryQueryStatus::notFound;
     }
     const RegistryFile& file = LoadRegistryFile(openKeys);
-    const RegistryFileKey* found = file.keys.Find(open->second);
-    if (found == nullptr) {
-        return RegistryQueryStatus::notFound;
-    }
-    const auto stored = found->values.find(FoldRegistryValueName(name));
-    if (stored == found->values.end()) {
-        return RegistryQueryStatus::notFound;
-    }
-    value.type = stored->second.type;
-    value.size = static_cast<std::uint32_t>(stored->second.data.size());
-    if (value.size > capacityBytes) {
-        value.data.clear();
-        return RegistryQueryStatus::moreData;
-    }
-    value.data = stored->second.data;
-    return RegistryQueryStatus::ok;
+    return QueryValue(FindKey(openKeys, file, open->second), name, capacityBytes, value);
 }
 
 void PosixPlatform::CloseRegistryKey(RegistryKey key) {
     OpenKeys& openKeys = TheOpenKeys();
     std::lock_guard<std::mutex> guard(openKeys.mutex);
     openKeys.paths.erase(key);
+}
+
+// The open, the query and the close with one look at the file, so the three see one state of it.
+std::optional<RegistryQueryStatus> PosixPlatform::ReadRegistryValue(
+    RegistryRoot root, const std::u16string& subKey, std::uint32_t, const std::u16string& name,
+    std::uint32_t capacityBytes, RegistryValue& value) {
+    value = RegistryValue{};
+    OpenKeys& openKeys = TheOpenKeys();
+    std::lock_guard<std::mutex> guard(openKeys.mutex);
+    const std::u16string& foldedPath = FoldedPathOf(openKeys, root, subKey);
+    const RegistryFile& file = LoadRegistryFile(openKeys);
+    if (!KeyExists(openKeys, file, foldedPath)) {
+        return std::nullopt;
+    }
+    return QueryValue(FindKey(openKeys, file, foldedPath), name, capacityBytes, value);
 }
 
 }  // namespace lumenpyx::platform::posix
