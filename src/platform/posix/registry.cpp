@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -73,6 +74,8 @@ struct OpenKeys {
     std::optional<ParsedRegistryFile> parsed;
     // The last key path folded, kept for the same reason as the last lookup.
     std::optional<FoldedKeyPath> lastFolded;
+    // The registry file's path as last read, its storage reused.
+    std::string filePath;
 };
 
 OpenKeys& TheOpenKeys() {
@@ -80,16 +83,31 @@ OpenKeys& TheOpenKeys() {
     return openKeys;
 }
 
-std::optional<std::string> RegistryFilePath() {
+// The file's path written over path, whose storage is kept from call to call; false when there
+// is none.
+bool ReadRegistryFilePath(std::string& path) {
     const char* configured = std::getenv("LUMENPYX_REGISTRY");
     if (configured != nullptr && configured[0] != '\0') {
-        return std::string(configured);
+        path.assign(configured);
+        return true;
     }
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] == '\0') {
-        return std::nullopt;
+        return false;
     }
-    return std::string(home) + "/.config/lumenpyx/registry.reg";
+    path.assign(home).append("/.config/lumenpyx/registry.reg");
+    return true;
+}
+
+std::optional<std::string> RegistryFilePath() {
+    std::string path;
+    return ReadRegistryFilePath(path) ? std::optional<std::string>(std::move(path)) : std::nullopt;
+}
+
+// Equal units, compared as bytes.
+bool SameUnits(std::u16string_view left, std::u16string_view right) {
+    return left.size() == right.size() &&
+           std::memcmp(left.data(), right.data(), left.size() * sizeof(char16_t)) == 0;
 }
 
 enum class FileState { missing, read, unreadable };
@@ -119,30 +137,30 @@ const RegistryFile& NoRegistryFile() {
 
 // The file parsed, read again only when its identity changed since the last call.
 const RegistryFile& LoadRegistryFile(OpenKeys& openKeys) {
-    const std::optional<std::string> path = RegistryFilePath();
+    std::string& path = openKeys.filePath;
     struct stat before {};
-    if (!path || ::stat(path->c_str(), &before) != 0) {
+    if (!ReadRegistryFilePath(path) || ::stat(path.c_str(), &before) != 0) {
         openKeys.parsed.reset();
         return NoRegistryFile();
     }
     const FileIdentity identity = IdentityOf(before);
-    if (openKeys.parsed && openKeys.parsed->path == *path && openKeys.parsed->identity &&
+    if (openKeys.parsed && openKeys.parsed->path == path && openKeys.parsed->identity &&
         *openKeys.parsed->identity == identity) {
         return openKeys.parsed->file;
     }
     timespec readAt{};
     const bool readAtKnown = ::clock_gettime(CLOCK_REALTIME, &readAt) == 0;
     std::string bytes;
-    if (ReadWholeNativeFile(*path, registryFileSizeLimit, bytes) != ReadFileStatus::ok) {
+    if (ReadWholeNativeFile(path, registryFileSizeLimit, bytes) != ReadFileStatus::ok) {
         openKeys.parsed.reset();
         return NoRegistryFile();
     }
     // Kept for the next call only when the bytes are those of the identity seen before them.
     struct stat after {};
-    const bool steady = ::stat(path->c_str(), &after) == 0 && IdentityOf(after) == identity &&
+    const bool steady = ::stat(path.c_str(), &after) == 0 && IdentityOf(after) == identity &&
                         readAtKnown && !MayChangeUnseen(identity, readAt);
     openKeys.parsed =
-        ParsedRegistryFile{*path, steady ? std::optional<FileIdentity>(identity) : std::nullopt,
+        ParsedRegistryFile{path, steady ? std::optional<FileIdentity>(identity) : std::nullopt,
                            ParseRegistryFile(bytes), std::nullopt};
     return openKeys.parsed->file;
 }
@@ -182,7 +200,7 @@ std::u16string SectionPath(RegistryRoot root, std::u16string_view subKey) {
 const std::u16string& FoldedPathOf(OpenKeys& openKeys, RegistryRoot root,
                                    const std::u16string& subKey) {
     if (!openKeys.lastFolded || openKeys.lastFolded->root != root ||
-        openKeys.lastFolded->subKey != subKey) {
+        !SameUnits(openKeys.lastFolded->subKey, subKey)) {
         openKeys.lastFolded =
             FoldedKeyPath{root, subKey, FoldRegistryKeyPath(SectionPath(root, subKey))};
     }
@@ -196,16 +214,20 @@ const RegistryFileKey* FindKey(OpenKeys& openKeys, const RegistryFile& file,
         return file.keys.Find(foldedPath);
     }
     std::optional<KeyLookup>& last = openKeys.parsed->lastLookup;
-    if (!last || last->foldedPath != foldedPath) {
+    if (!last || !SameUnits(last->foldedPath, foldedPath)) {
         last = KeyLookup{foldedPath, file.keys.Find(foldedPath)};
     }
     return last->key;
 }
 
+// The key at the folded path exists when it was found, or is a root: a root always exists,
+// even in an empty registry.
+bool KeyExists(const std::u16string& foldedPath, const RegistryFileKey* found) {
+    return found != nullptr || foldedPath.find(u'\\') == std::u16string::npos;
+}
+
 bool KeyExists(OpenKeys& openKeys, const RegistryFile& file, const std::u16string& foldedPath) {
-    // A root always exists, even in an empty registry.
-    return foldedPath.find(u'\\') == std::u16string::npos ||
-           FindKey(openKeys, file, foldedPath) != nullptr;
+    return KeyExists(foldedPath, FindKey(openKeys, file, foldedPath));
 }
 
 // The named value of the key, as QueryRegistryValue answers it; value is reset already.
@@ -309,11 +331,11 @@ std::optional<RegistryQueryStatus> PosixPlatform::ReadRegistryValue(
     OpenKeys& openKeys = TheOpenKeys();
     std::lock_guard<std::mutex> guard(openKeys.mutex);
     const std::u16string& foldedPath = FoldedPathOf(openKeys, root, subKey);
-    const RegistryFile& file = LoadRegistryFile(openKeys);
-    if (!KeyExists(openKeys, file, foldedPath)) {
+    const RegistryFileKey* key = FindKey(openKeys, LoadRegistryFile(openKeys), foldedPath);
+    if (!KeyExists(foldedPath, key)) {
         return std::nullopt;
     }
-    return QueryValue(FindKey(openKeys, file, foldedPath), name, capacityBytes, value);
+    return QueryValue(key, name, capacityBytes, value);
 }
 
 }  // namespace lumenpyx::platform::posix
