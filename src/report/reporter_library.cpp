@@ -86,7 +86,7 @@ platform::ModuleHandle LocateReporterLibrary() {
     }
 
     std::u16string buffer;
-    buffer.reserve(reporterPathCapacity);
+    // Grown as the paths need: a block of the whole capacity is past the allocator's fast sizes.
     if (ReadExecutablePath(buffer) && CutToDirectory(buffer)) {
         AppendBounded(buffer, reporterUnderInstallation);
         if (platform::ModuleHandle module = system.LoadModule(buffer); module != nullptr) {

@@ -1,0 +1,57 @@
+// The least a start without a reporter can cost, as a whole process to time beside the host's:
+// both data files read whole and the record's bytes written back (the files-only floor of the
+// cycle), then for each report the three loads the reporter search cannot skip and that all
+// fail, through the same platform operation the search uses. Nothing else of the search runs:
+// no loaded-module check, no executable path cut and joined per report, no registry.
+//
+//   search_limit APP_FOLDER REPORTS
+//
+// APP_FOLDER is the folder that holds data/pyxconfig.json and data/pyxrecord.json, as the
+// host is given it; REPORTS the number of strategies the record holds.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/text_conversion.h"
+
+namespace lumenpyx {
+namespace {
+
+int Run(const std::u16string& folder, long reports) {
+    platform::Platform& system = platform::SystemPlatform();
+    const std::u16string recordPath = folder + u"/data/pyxrecord.json";
+    std::string record;
+    std::string configuration;
+    if (system.ReadWholeFile(recordPath, UINT64_MAX, record) != platform::ReadFileStatus::ok ||
+        system.ReadWholeFile(folder + u"/data/pyxconfig.json", UINT64_MAX, configuration) !=
+            platform::ReadFileStatus::ok ||
+        !system.ReplaceFile(recordPath, record)) {
+        std::fputs("search_limit: the data files cannot be read or written\n", stderr);
+        return 1;
+    }
+    std::u16string executable;
+    system.ExecutablePath(executable);
+    const std::u16string directory = executable.substr(0, executable.find_last_of(u"\\/") + 1);
+    const std::u16string underInstallation = directory + u"operation\\cas\\rquill.dll";
+    const std::u16string beside = directory + u"rquill.dll";
+    const std::u16string relative = u"operation\\cas\\rquill.dll";
+    long found = 0;
+    for (long report = 0; report < reports; ++report) {
+        found += system.LoadModule(underInstallation) != nullptr;
+        found += system.LoadModule(beside) != nullptr;
+        found += system.LoadModule(relative) != nullptr;
+    }
+    return found == 0 ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace lumenpyx
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fputs("usage: search_limit APP_FOLDER REPORTS\n", stderr);
+        return 2;
+    }
+    return lumenpyx::Run(lumenpyx::platform::DecodeUtf8(argv[1]), std::atol(argv[2]));
+}
