@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/temporary_file_name.h"
@@ -72,6 +73,80 @@ TEST(TemporaryFileNameTest, OnlyItsOwnNamesAreRecognised) {
                   test.process)
             << test.candidate;
     }
+}
+
+// The sweep's choice, away from any system: which entries are temporary files that a process
+// left when it ended in the middle of a replacement.
+TEST(SelectStaleTemporaryFilesTest, ChoosesFilesOfEndedAndEarlierProcesses) {
+    constexpr std::int64_t start = 1'700'000'000'000;
+    constexpr std::int64_t margin = earlierProcessMarginMilliseconds;
+    const ProcessLife ended{true, std::nullopt};
+    const ProcessLife runningSince{false, start};
+    const ProcessLife runningOfUnknownStart{false, std::nullopt};
+    struct Case {
+        const char16_t* name;
+        bool regularFile;
+        std::int64_t lastWrite;
+        ProcessLife life;
+        bool stale;
+    };
+    for (const Case& test : {
+             Case{u"pyxrecord.json.1f40-0.tmp", true, start, ended, true},
+             Case{u"pyxrecord.json.1f40-0.tmp", true, start + 60'000, ended, true},
+             // A running process's own files are never older than the process.
+             Case{u"pyxrecord.json.1f40-0.tmp", true, start, runningSince, false},
+             Case{u"pyxrecord.json.1f40-0.tmp", true, start + 5, runningSince, false},
+             // Written by an earlier process of the same id (a container's process 1): stale
+             // once it lies the whole margin before the running one's start.
+             Case{u"pyxrecord.json.1-0.tmp", true, start - margin, runningSince, true},
+             Case{u"pyxrecord.json.1-0.tmp", true, start - margin - 86'400'000, runningSince, true},
+             Case{u"pyxrecord.json.1-0.tmp", true, start - margin + 1, runningSince, false},
+             Case{u"pyxrecord.json.1-0.tmp", true, start - margin - 1, runningOfUnknownStart,
+                  false},
+             // A link, a reparse point or a folder of such a name is never taken.
+             Case{u"pyxrecord.json.1f40-0.tmp", false, start, ended, false},
+             Case{u"pyxrecord.json.1-0.tmp", false, start - margin - 1, runningSince, false},
+             // Names of other files, or none of a temporary file, are never taken.
+             Case{u"pyxconfig.json.1f40-0.tmp", true, start, ended, false},
+             Case{u"pyxrecord.json", true, start, ended, false},
+             Case{u"pyxrecord.json.lock", true, start, ended, false},
+             Case{u"pyxrecord.json.1F40-0.tmp", true, start, ended, false},
+         }) {
+        SCOPED_TRACE(
+            std::string(test.name, test.name + std::char_traits<char16_t>::length(test.name)));
+        std::vector<std::uint32_t> asked;
+        const auto lifeOf = [&](std::uint32_t processId) {
+            asked.push_back(processId);
+            return test.life;
+        };
+        const std::vector<FolderEntry> entries = {{test.name, test.regularFile, test.lastWrite}};
+        const std::vector<std::u16string> stale =
+            SelectStaleTemporaryFiles(u"pyxrecord.json", entries, lifeOf);
+        EXPECT_EQ(stale, test.stale ? std::vector<std::u16string>{test.name}
+                                    : std::vector<std::u16string>{});
+        // The system is asked only about the writer a temporary name of the file names.
+        const std::optional<std::uint32_t> writer =
+            TemporaryFileProcess(std::u16string_view(u"pyxrecord.json"), test.name);
+        EXPECT_EQ(asked, writer && test.regularFile ? std::vector<std::uint32_t>{*writer}
+                                                    : std::vector<std::uint32_t>{});
+        // The narrow names of the POSIX backend are chosen alike.
+        const std::string narrow(test.name,
+                                 test.name + std::char_traits<char16_t>::length(test.name));
+        const std::vector<NativeFolderEntry> nativeEntries = {
+            {narrow, test.regularFile, test.lastWrite}};
+        EXPECT_EQ(SelectStaleTemporaryFiles("pyxrecord.json", nativeEntries, lifeOf),
+                  test.stale ? std::vector<std::string>{narrow} : std::vector<std::string>{});
+    }
+}
+
+TEST(SelectStaleTemporaryFilesTest, KeepsTheOrderOfTheEntries) {
+    const std::vector<FolderEntry> entries = {
+        {u"r.json.3-0.tmp", true, 0}, {u"r.json.1-0.tmp", true, 0}, {u"r.json.2-0.tmp", true, 0}};
+    const auto lifeOf = [](std::uint32_t processId) {
+        return ProcessLife{processId != 1, std::nullopt};
+    };
+    EXPECT_EQ(SelectStaleTemporaryFiles(u"r.json", entries, lifeOf),
+              (std::vector<std::u16string>{u"r.json.3-0.tmp", u"r.json.2-0.tmp"}));
 }
 
 std::set<std::string> EntriesOf(const std::filesystem::path& folder) {

@@ -46,6 +46,11 @@ void FailingPlatform::SetReadFailure(ReadFileStatus status) {
     readFailure = status;
 }
 
+void FailingPlatform::SetReplaceFailure(platform::ReplaceFileResult result) {
+    std::lock_guard<std::mutex> guard(mutex);
+    replaceFailure = result;
+}
+
 std::size_t FailingPlatform::CallCount(Operation operation) const {
     std::lock_guard<std::mutex> guard(mutex);
     return callCounts[static_cast<std::size_t>(operation)];
@@ -72,8 +77,13 @@ ReadFileStatus FailingPlatform::ReadWholeFile(const std::u16string& path, std::u
     return PlatformWrapper::ReadWholeFile(path, sizeLimit, bytes);
 }
 
-bool FailingPlatform::ReplaceFile(const std::u16string& path, std::string_view bytes) {
-    return !NextCallFails(Operation::replaceFile) && PlatformWrapper::ReplaceFile(path, bytes);
+platform::ReplaceFileResult FailingPlatform::ReplaceFile(const std::u16string& path,
+                                                         std::string_view bytes) {
+    if (NextCallFails(Operation::replaceFile)) {
+        std::lock_guard<std::mutex> guard(mutex);
+        return replaceFailure;
+    }
+    return PlatformWrapper::ReplaceFile(path, bytes);
 }
 
 std::optional<FileAttributes> FailingPlatform::QueryAttributes(const std::u16string& path) {
