@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/executable_path.h"
 #include "platform/temporary_file_name.h"
 #include "platform/text_conversion.h"
 
@@ -19,7 +20,6 @@ namespace {
 constexpr std::int64_t secondsPerDay = 86400;
 // The largest answer of the Windows runtime's conversion (3001-01-01 07:59:59 UTC).
 constexpr std::int64_t latestConvertibleSeconds = 32535244799;
-constexpr std::uint32_t executablePathCapacity = platform::maxPathUnits;
 // The Windows error codes a refused replacement answers.
 constexpr std::uint32_t pathNotFound = 3;  // ERROR_PATH_NOT_FOUND: no folder for the file
 constexpr std::uint32_t accessDenied = 5;  // ERROR_ACCESS_DENIED
@@ -549,16 +549,14 @@ void MemoryPlatform::AppendBytes(const std::u16string& key, std::string_view byt
 
 std::uint32_t MemoryPlatform::ExecutablePath(std::u16string& path) {
     std::lock_guard<std::mutex> guard(mutex);
-    path = executablePath.substr(0, executablePathCapacity - 1);
+    const std::uint32_t length = platform::CutToPathBuffer(executablePath, path);
     if (forcedExecutablePathAnswer) {
         if (*forcedExecutablePathAnswer == 0) {
             path.clear();
         }
         return *forcedExecutablePathAnswer;
     }
-    return executablePath.size() >= executablePathCapacity
-               ? executablePathCapacity
-               : static_cast<std::uint32_t>(executablePath.size());
+    return length;
 }
 
 std::optional<std::u16string> MemoryPlatform::RoamingAppDataFolder() {
