@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -172,6 +173,39 @@ TEST(RemoveStaleTemporaryFilesTest, RemovesOnlyTheFileOfAnEndedProcess) {
     EXPECT_EQ(SystemPlatform().RemoveStaleTemporaryFiles(directory.Text() + u"pyxrecord.json"), 1u);
     const std::set<std::string> left = {live, otherFile, "pyxrecord.json", "pyxrecord.json.lock"};
     EXPECT_EQ(EntriesOf(directory.Path()), left);
+}
+
+// Wine's DeleteFileW follows a Unix link and deletes what it names; POSIX unlink removes the
+// link. Either way neither the link nor its target is touched.
+TEST(RemoveStaleTemporaryFilesTest, ALinkNamedAsAStaleFileIsLeftWithItsTarget) {
+    testing::ScopedTemporaryDirectory directory;
+    testing::WriteBytes(directory.Path() / "victim", "kept");
+    const std::string link = TemporaryFileName(std::string_view("pyxrecord.json"), endedProcess, 0);
+    std::error_code error;
+    std::filesystem::create_symlink(directory.Path() / "victim", directory.Path() / link, error);
+    if (error) {
+        GTEST_SKIP() << "the system makes no symbolic link here: " << error.message();
+    }
+    EXPECT_EQ(SystemPlatform().RemoveStaleTemporaryFiles(directory.Text() + u"pyxrecord.json"), 0u);
+    EXPECT_EQ(EntriesOf(directory.Path()), (std::set<std::string>{link, "victim"}));
+    EXPECT_EQ(testing::ReadBytes(directory.Path() / "victim"), "kept");
+}
+
+// A file of this process's id written before it started was left by an earlier process of the
+// same id, as a container's process 1 is at every start.
+TEST(RemoveStaleTemporaryFilesTest, RemovesTheFileOfAnEarlierProcessOfTheOwnId) {
+    testing::ScopedTemporaryDirectory directory;
+    const std::string earlier =
+        TemporaryFileName(std::string_view("pyxrecord.json"), OwnProcessId(), 7);
+    const std::string live =
+        TemporaryFileName(std::string_view("pyxrecord.json"), OwnProcessId(), 8);
+    testing::WriteBytes(directory.Path() / earlier, "bytes");
+    testing::WriteBytes(directory.Path() / live, "bytes");
+    std::filesystem::last_write_time(
+        directory.Path() / earlier,
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 10));
+    EXPECT_EQ(SystemPlatform().RemoveStaleTemporaryFiles(directory.Text() + u"pyxrecord.json"), 1u);
+    EXPECT_EQ(EntriesOf(directory.Path()), std::set<std::string>{live});
 }
 
 TEST(RemoveStaleTemporaryFilesTest, MissingFolderRemovesNothing) {

@@ -149,19 +149,54 @@ HANDLE CreateTemporaryFile(const std::u16string& path, HeldFileRetry& retry,
     return INVALID_HANDLE_VALUE;
 }
 
-// Deletes a file that is a plain file at the moment of the deletion, never what a link or
-// reparse point names: the handle is opened on the name itself and checked before it is
-// marked for deletion.
-bool DeleteRegularFile(const std::u16string& path) {
+// The path the system resolved for an open handle; empty when it does not tell.
+std::u16string FinalPathOf(HANDLE handle) {
+    std::u16string path(MAX_PATH, u'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD length =
+            GetFinalPathNameByHandleW(handle, WideBuffer(path), static_cast<DWORD>(path.size()), 0);
+        if (length == 0) {
+            return {};
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.assign(length + 1, u'\0');
+    }
+    return {};
+}
+
+bool SameUnitsIgnoringCase(const std::u16string& left, const std::u16string& right) {
+    return left.size() == right.size() &&
+           CompareStringOrdinal(WideText(left), static_cast<int>(left.size()), WideText(right),
+                                static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Deletes a plain file of the folder at the moment of the deletion, never what a link names:
+// the handle is opened on the name itself and checked before it is marked for deletion. Wine
+// reports a Unix symbolic link as the file it names, and deletes that file through it, so the
+// path the system resolved for the handle must still be the name in the folder.
+bool DeleteRegularFile(const std::u16string& folder, const std::u16string& name) {
+    ScopedFileHandle directory(
+        CreateFileW(WideText(folder.empty() ? u"." : folder), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     ScopedFileHandle file(
-        CreateFileW(WideText(path), DELETE | FILE_READ_ATTRIBUTES,
+        CreateFileW(WideText(folder + name), DELETE | FILE_READ_ATTRIBUTES,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION information;
-    if (!file.IsOpen() || GetFileType(file.Get()) != FILE_TYPE_DISK ||
+    if (!directory.IsOpen() || !file.IsOpen() || GetFileType(file.Get()) != FILE_TYPE_DISK ||
         GetFileInformationByHandle(file.Get(), &information) == 0 ||
         (information.dwFileAttributes &
          (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        return false;
+    }
+    const std::u16string folderPath = FinalPathOf(directory.Get());
+    if (folderPath.empty() ||
+        !SameUnitsIgnoringCase(FinalPathOf(file.Get()),
+                               folderPath + (folderPath.back() == u'\\' ? u"" : u"\\") + name)) {
         return false;
     }
     FILE_DISPOSITION_INFO disposition{};
@@ -301,7 +336,7 @@ std::size_t Win32Platform::RemoveStaleTemporaryFiles(const std::u16string& path)
     FindClose(search);
     std::size_t removed = 0;
     for (const std::u16string& name : SelectStaleTemporaryFiles(fileName, entries, LifeOfProcess)) {
-        removed += DeleteRegularFile(folder + name) ? 1 : 0;
+        removed += DeleteRegularFile(folder, name) ? 1 : 0;
     }
     return removed;
 }
