@@ -13,7 +13,6 @@
 #include "engine_fixture.h"
 #include "platform/platform.h"
 #include "platform/platform_wrapper.h"
-#include "support/failing_platform.h"
 
 namespace lumenpyx {
 namespace {
@@ -36,6 +35,19 @@ std::vector<std::u16string> CycleLines() {
             u"layer : A strategy : 4",           u"get json file path : " + recordPath};
 }
 
+// Every replacement fails with the result given; the log file is still the memory platform's.
+class RefusedReplace : public platform::PlatformWrapper {
+  public:
+    RefusedReplace(platform::Platform& wrapped, platform::ReplaceFileResult refusal)
+        : PlatformWrapper(wrapped), result(refusal) {}
+    platform::ReplaceFileResult ReplaceFile(const std::u16string&, std::string_view) override {
+        return result;
+    }
+
+  private:
+    platform::ReplaceFileResult result;
+};
+
 struct SaveFailureCase {
     platform::ReplaceStep step;
     std::uint32_t systemError;
@@ -57,9 +69,7 @@ TEST(RecordFileFailuresTest, AFailedSaveLogsItsStepAndErrorCodeLast) {
         EngineFixture fixture;
         fixture.Platform().AddFile(recordPath, oldRecord);
         fixture.Platform().AddFile(configurationPath, configuration);
-        testing::FailingPlatform failing(fixture.Platform());
-        failing.SetReplaceFailure({test.step, test.systemError});
-        failing.FailCall(testing::Operation::replaceFile, 1);
+        RefusedReplace failing(fixture.Platform(), {test.step, test.systemError});
         platform::ScopedPlatform installed(failing);
 
         ExperimentManager manager;

@@ -46,11 +46,6 @@ void FailingPlatform::SetReadFailure(ReadFileStatus status) {
     readFailure = status;
 }
 
-void FailingPlatform::SetReplaceFailure(platform::ReplaceFileResult result) {
-    std::lock_guard<std::mutex> guard(mutex);
-    replaceFailure = result;
-}
-
 std::size_t FailingPlatform::CallCount(Operation operation) const {
     std::lock_guard<std::mutex> guard(mutex);
     return callCounts[static_cast<std::size_t>(operation)];
@@ -77,11 +72,9 @@ ReadFileStatus FailingPlatform::ReadWholeFile(const std::u16string& path, std::u
     return PlatformWrapper::ReadWholeFile(path, sizeLimit, bytes);
 }
 
-platform::ReplaceFileResult FailingPlatform::ReplaceFile(const std::u16string& path,
-                                                         std::string_view bytes) {
+ReplaceFileResult FailingPlatform::ReplaceFile(const std::u16string& path, std::string_view bytes) {
     if (NextCallFails(Operation::replaceFile)) {
-        std::lock_guard<std::mutex> guard(mutex);
-        return replaceFailure;
+        return {ReplaceStep::replace, 0};
     }
     return PlatformWrapper::ReplaceFile(path, bytes);
 }

@@ -2,14 +2,14 @@
 // the calls of every operation; for crash, disk-full and refused-resource tests.
 //
 // A failed call does not reach the target and answers the operation's failure value:
-// ReadWholeFile the status set with SetReadFailure (cannotOpen unless set), ReplaceFile the result
-// set with SetReplaceFailure (the replace step with error 5 unless set), CreateDirectory false,
-// LockFile cannotOpen, RemoveStaleTemporaryFiles 0 (nothing removed), registry open and create,
-// RoamingAppDataFolder, the conversions, QueryAttributes and FindFile empty, OpenAppendFile and the
-// module operations null, ExecutablePath 0, QueryRegistryValue failed, LocalTimeToSeconds -1.
-// Writes and flushes of an append file opened through this wrapper count as appendWrite and
-// appendFlush and fail by writing nothing and answering false. CloseRegistryKey, LocalTime,
-// UtcSeconds and CurrentThreadId cannot fail; they are only counted.
+// ReadWholeFile the status set with SetReadFailure (cannotOpen unless set), ReplaceFile a failed
+// replace step without an error code, CreateDirectory false, LockFile cannotOpen,
+// RemoveStaleTemporaryFiles 0 (nothing removed), registry open and create, RoamingAppDataFolder,
+// the conversions, QueryAttributes and FindFile empty, OpenAppendFile and the module operations
+// null, ExecutablePath 0, QueryRegistryValue failed, LocalTimeToSeconds -1. Writes and flushes of
+// an append file opened through this wrapper count as appendWrite and appendFlush and fail by
+// writing nothing and answering false. CloseRegistryKey, LocalTime, UtcSeconds and CurrentThreadId
+// cannot fail; they are only counted.
 #pragma once
 
 #include <array>
@@ -65,7 +65,6 @@ class FailingPlatform : public platform::PlatformWrapper {
     // Stops failing the operation.
     void Heal(Operation operation);
     void SetReadFailure(platform::ReadFileStatus status);
-    void SetReplaceFailure(platform::ReplaceFileResult result);
     std::size_t CallCount(Operation operation) const;
 
     platform::ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
@@ -122,7 +121,6 @@ class FailingPlatform : public platform::PlatformWrapper {
     std::array<std::size_t, operationCount> callCounts{};
     std::array<Plan, operationCount> plans{};
     platform::ReadFileStatus readFailure = platform::ReadFileStatus::cannotOpen;
-    platform::ReplaceFileResult replaceFailure{platform::ReplaceStep::replace, 5};
 };
 
 }  // namespace lumenpyx::testing

@@ -21,8 +21,9 @@ constexpr std::int64_t secondsPerDay = 86400;
 // The largest answer of the Windows runtime's conversion (3001-01-01 07:59:59 UTC).
 constexpr std::int64_t latestConvertibleSeconds = 32535244799;
 // The Windows error codes a refused replacement answers.
-constexpr std::uint32_t pathNotFound = 3;  // ERROR_PATH_NOT_FOUND: no folder for the file
-constexpr std::uint32_t accessDenied = 5;  // ERROR_ACCESS_DENIED
+constexpr std::uint32_t pathNotFound = 3;       // ERROR_PATH_NOT_FOUND: no folder for the file
+constexpr std::uint32_t accessDenied = 5;       // ERROR_ACCESS_DENIED
+constexpr std::uint32_t sharingViolation = 32;  // ERROR_SHARING_VIOLATION: held open elsewhere
 
 std::u16string FoldName(const std::u16string& name) {
     return platform::FoldAsciiCase(name);
@@ -433,7 +434,10 @@ platform::ReplaceFileResult MemoryPlatform::ReplaceFile(const std::u16string& pa
         return {platform::ReplaceStep::temporaryFile, pathNotFound};
     }
     Entry* existing = FindEntry(key);
-    if (existing != nullptr && (existing->directory || existing->readOnly || existing->locked)) {
+    if (existing != nullptr && existing->locked) {
+        return {platform::ReplaceStep::replace, sharingViolation};
+    }
+    if (existing != nullptr && (existing->directory || existing->readOnly)) {
         return {platform::ReplaceStep::replace, accessDenied};
     }
     Entry& entry = entries[key];
