@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -175,16 +177,110 @@ TEST(RemoveStaleTemporaryFilesTest, RemovesOnlyTheFileOfAnEndedProcess) {
     EXPECT_EQ(EntriesOf(directory.Path()), left);
 }
 
+#if defined(_WIN32)
+// The Unix path Wine maps a Windows path to; empty when not under Wine.
+std::string UnixPathUnderWine(const std::filesystem::path& path) {
+    using UnixFileName = char*(__cdecl*)(const wchar_t*);
+    const FARPROC found =
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    if (found == nullptr) {
+        return {};
+    }
+    char* name = std::bit_cast<UnixFileName>(found)(path.wstring().c_str());
+    if (name == nullptr) {
+        return {};
+    }
+    std::string unixPath(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    return unixPath;
+}
+#endif
+
+#if defined(_WIN32)
+// Runs a Unix program under Wine, which starts it as it starts any program but cannot wait on
+// it (its handle never signals); the caller waits for what it does instead. The arguments are
+// plain: no quoting is needed.
+bool StartUnixProgram(const wchar_t* program, const std::vector<std::string>& arguments) {
+    std::wstring commandLine = std::filesystem::path(program).filename().wstring();
+    for (const std::string& argument : arguments) {
+        commandLine += L" " + std::filesystem::path(argument).wstring();
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    if (CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &started) == 0) {
+        return false;
+    }
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return true;
+}
+
+// Waits up to ten seconds for whether something is at the path (a link to a file that exists).
+bool WaitForEntry(const std::filesystem::path& path, bool present) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::filesystem::exists(path) != present &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::filesystem::exists(path) == present;
+}
+#endif
+
+// A symbolic link to a file, removed with the object. Wine makes none itself, and its
+// DeleteFileW would delete the target through it, so there the Unix ln and rm make and remove
+// it.
+class SymbolicLink {
+  public:
+    SymbolicLink(const std::filesystem::path& target, const std::filesystem::path& at) : link(at) {
+        std::error_code error;
+        std::filesystem::create_symlink(target, link, error);
+        made = !error;
+#if defined(_WIN32)
+        unixLink = UnixPathUnderWine(link);
+        const std::string unixTarget = UnixPathUnderWine(target);
+        if (!made && !unixLink.empty() && !unixTarget.empty()) {
+            made = StartUnixProgram(L"Z:\\bin\\ln", {"-s", unixTarget, unixLink}) &&
+                   WaitForEntry(link, true);
+        }
+#endif
+    }
+    ~SymbolicLink() {
+#if defined(_WIN32)
+        if (made && !unixLink.empty() && StartUnixProgram(L"Z:\\bin\\rm", {"-f", unixLink})) {
+            WaitForEntry(link, false);
+            return;
+        }
+#endif
+        std::error_code error;
+        std::filesystem::remove(link, error);
+    }
+    SymbolicLink(const SymbolicLink&) = delete;
+    SymbolicLink& operator=(const SymbolicLink&) = delete;
+
+    // False when the system makes no symbolic link here.
+    bool Made() const {
+        return made;
+    }
+
+  private:
+    std::filesystem::path link;
+    bool made = false;
+#if defined(_WIN32)
+    std::string unixLink;
+#endif
+};
+
 // Wine's DeleteFileW follows a Unix link and deletes what it names; POSIX unlink removes the
 // link. Either way neither the link nor its target is touched.
 TEST(RemoveStaleTemporaryFilesTest, ALinkNamedAsAStaleFileIsLeftWithItsTarget) {
     testing::ScopedTemporaryDirectory directory;
     testing::WriteBytes(directory.Path() / "victim", "kept");
     const std::string link = TemporaryFileName(std::string_view("pyxrecord.json"), endedProcess, 0);
-    std::error_code error;
-    std::filesystem::create_symlink(directory.Path() / "victim", directory.Path() / link, error);
-    if (error) {
-        GTEST_SKIP() << "the system makes no symbolic link here: " << error.message();
+    const SymbolicLink symbolicLink(directory.Path() / "victim", directory.Path() / link);
+    if (!symbolicLink.Made()) {
+        GTEST_SKIP() << "the system makes no symbolic link here";
     }
     EXPECT_EQ(SystemPlatform().RemoveStaleTemporaryFiles(directory.Text() + u"pyxrecord.json"), 0u);
     EXPECT_EQ(EntriesOf(directory.Path()), (std::set<std::string>{link, "victim"}));
