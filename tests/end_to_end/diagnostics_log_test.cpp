@@ -11,6 +11,7 @@
 
 #include "end_to_end/support/expected_files.h"
 #include "support/file_bytes.h"
+#include "support/file_holder.h"
 #include "support/host_installation.h"
 #include "support/registry_fixture.h"
 
@@ -124,6 +125,45 @@ TEST(DiagnosticsLogOfLoadedLibrary, AFailedSaveLeavesOneLineWithItsStepAndErrorC
         "layer : alpha strategy : 8",
         recordPath,
         "save local abtest record failed : replace error " + accessDenied};
+    const std::string log = ReadBytes(host.HostFolder() / "log" / "lumenpyx.log").value_or("");
+    EXPECT_EQ(Statements(log.substr(std::min<std::size_t>(log.size(), 3))), expected);
+}
+
+// A second program holds the record open for the whole start, as a scanner might: Windows
+// refuses the rename past every try, and the log tells why the new draw did not stay. POSIX
+// renames over a held file, so there the save lands without a line.
+TEST(DiagnosticsLogOfLoadedLibrary, ARecordHeldForTheWholeStartLeavesOneLineWithItsErrorCode) {
+    const RegistryFixture registry(TestSourceFile("end_to_end/log_switch_on.reg"),
+                                   "Software\\Fernwick\\antivirus\\sysopt");
+    ASSERT_TRUE(registry.Imported());
+    const HostInstallation host(BuiltFile(LUMENPYX_E2E_EXAMPLE_HOST));
+    std::filesystem::create_directories(host.HostFolder() / "log");
+    const std::string oldRecord = RecordBytes({{"alpha", 1, 1, {{7, "only", 1, 100}}}});
+    host.WriteDataFile("pyxrecord.json", oldRecord);
+    host.WriteDataFile("pyxconfig.json", RecordBytes({{"alpha", 2, 1, {{8, "only", 0, 100}}}}));
+
+    FileHolder holder(host.DataFilePath("pyxrecord.json"), "forever");
+    ASSERT_TRUE(holder.Holds());
+    const ChildResult result = host.Run({host.DataDirectory().string(), "alpha"});
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(result.output, "alpha 8\n");
+
+    const std::string directory = host.DataDirectory().string() + "\\";
+    const std::string recordPath = "get json file path : " + directory + "data\\pyxrecord.json";
+    std::vector<std::string> expected = {
+        "=",
+        "begin load local abtest record",
+        recordPath,
+        "begin update local abtest record",
+        "get json file path : " + directory + "data\\pyxconfig.json",
+        "layer : alpha strategy : 8",
+        recordPath};
+#if defined(_WIN32)
+    expected.push_back("save local abtest record failed : replace error 5");  // access denied
+    EXPECT_EQ(host.DataFile("pyxrecord.json"), oldRecord);
+#else
+    EXPECT_NE(host.DataFile("pyxrecord.json"), oldRecord);
+#endif
     const std::string log = ReadBytes(host.HostFolder() / "log" / "lumenpyx.log").value_or("");
     EXPECT_EQ(Statements(log.substr(std::min<std::size_t>(log.size(), 3))), expected);
 }

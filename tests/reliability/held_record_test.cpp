@@ -7,13 +7,12 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "platform/platform.h"
 #include "platform/temporary_file_name.h"
 #include "reliability/data_directory.h"
 #include "reliability/host_answers.h"
-#include "support/child_process.h"
+#include "support/file_holder.h"
 #include "support/scoped_temporary_directory.h"
 
 namespace lumenpyx::testing {
@@ -43,24 +42,6 @@ bool HasTemporaryFile(const std::filesystem::path& folder) {
     return false;
 }
 
-// Holds the record open from construction, once the holder says it has it open.
-class RecordHolder {
-  public:
-    RecordHolder(const DataDirectory& data, const std::string& milliseconds)
-        : ready(data.Root() / "holder-ready"),
-          holder(LUMENPYX_FILE_HOLDER, {data.RecordPath().string(), ready.string(), milliseconds}) {
-        while (!std::filesystem::exists(ready) && !holder.HasEnded()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    bool Holds() { return !holder.HasEnded(); }
-    int Wait() { return holder.Wait(); }
-
-  private:
-    std::filesystem::path ready;
-    ChildProcess holder;
-};
-
 class HeldRecordTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -85,7 +66,7 @@ class HeldRecordTest : public ::testing::Test {
 };
 
 TEST_F(HeldRecordTest, AHolderThatLetsGoAfter200MillisecondsDelaysTheSaveOnly) {
-    RecordHolder holder(data, "200");
+    FileHolder holder(data.RecordPath(), "200");
     ASSERT_TRUE(holder.Holds());
     HostAnswers answers;
     TimedRun(answers);
@@ -106,7 +87,7 @@ TEST_F(HeldRecordTest, AHolderThatNeverLetsGoLeavesTheOldRecordWithinTheBound) {
     // The run above saved; the held run starts from the first record again.
     data.WriteRecord(oldRecord);
 
-    RecordHolder holder(data, "forever");
+    FileHolder holder(data.RecordPath(), "forever");
     ASSERT_TRUE(holder.Holds());
     const auto held = TimedRun(answers);
     EXPECT_EQ(answers.exitCode, 0);
