@@ -290,7 +290,7 @@ std::optional<bool> ReadLayerFile(const char16_t* path, LayerTable& table) {
 
 std::optional<bool> ReadLayerFile(const char16_t* path, LayerTable& table,
                                   LayerFileReading& counts) {
-    std::optional<PnJson::FileText> file = PnJson::FileText::Read(path);
+    std::optional<PnJson::FileText> file = PnJson::FileText::Read(path, &counts.tooLarge);
     if (!file.has_value()) {
         return std::nullopt;
     }

@@ -1,4 +1,5 @@
 // The refresh cycle: read the record, merge the configuration into it, rewrite the record.
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -26,6 +27,33 @@ void LogLine(std::u16string_view text) {
     }
 }
 
+std::u16string_view StepName(platform::ReplaceStep step) {
+    switch (step) {
+        case platform::ReplaceStep::temporaryFile:
+            return u"temporary file";
+        case platform::ReplaceStep::write:
+            return u"write";
+        case platform::ReplaceStep::flush:
+            return u"flush";
+        case platform::ReplaceStep::replace:
+        case platform::ReplaceStep::none:
+            break;
+    }
+    return u"replace";
+}
+
+// The record on disk is whole either way; the line tells an operator why the draws did not stay.
+void LogSaveFailure(const platform::ReplaceFileResult& replaced) {
+    if (logEnabled) {
+        DiagnosticLog::Acquire()
+            .Append(u"save local abtest record failed : ")
+            .Append(StepName(replaced.failedStep))
+            .Append(u" error ")
+            .Append(static_cast<std::int32_t>(replaced.systemError))
+            .EndLine();
+    }
+}
+
 }  // namespace
 
 std::int32_t ExperimentManager::Start(const char16_t* dataDirectory) {
@@ -43,7 +71,13 @@ std::int32_t ExperimentManager::Start(const char16_t* dataDirectory) {
         return 1;
     }
     EnsureTrailingSeparator(dataDir);
-    Refresh();
+    try {
+        Refresh();
+    } catch (const std::bad_alloc&) {
+        // The cycle ends here and saves nothing: the record on disk stays as it was.
+        LogLine(u"refresh local abtest record out of memory");
+        throw;
+    }
     // This was the process's only cycle: the table is final. A cycle that threw publishes
     // nothing, and queries go on taking the lock.
     layersPublished.store(true, std::memory_order_release);
@@ -91,8 +125,12 @@ bool ExperimentManager::ReadDataFile(std::int32_t index, LayerTable& table) {
         LogLine(u"local abtest record file not found");
         return false;
     }
-    const std::optional<bool> read = ReadLayerFile(path.c_str(), table);
+    LayerFileReading reading;
+    const std::optional<bool> read = ReadLayerFile(path.c_str(), table, reading);
     if (!read.has_value()) {
+        if (reading.tooLarge) {
+            LogLine(u"local abtest record file too large");
+        }
         // "prase" is the log text readers of the log match on: keep the misspelling.
         LogLine(u"local abtest record file prase failed");
         return false;
@@ -120,7 +158,13 @@ bool ExperimentManager::WriteRecord() {
     // Straight from the table: the document WriteLayer would build, its UTF-16 text and the
     // UTF-8 copy of it are never held at once.
     const std::string bytes = UnreportedRecordBytes(layers);
-    return PnJson::SaveFileBytes(RecordFilePath(dataDir).c_str(), bytes) != 0;
+    platform::ReplaceFileResult replaced;
+    const bool saved =
+        PnJson::SaveFileBytes(RecordFilePath(dataDir).c_str(), bytes, &replaced) != 0;
+    if (!replaced) {
+        LogSaveFailure(replaced);
+    }
+    return saved;
 }
 
 void ExperimentManager::ReportRecord() {

@@ -17,7 +17,8 @@ class RecordWritingPlatform : public DryRunPlatform {
   public:
     using DryRunPlatform::DryRunPlatform;
 
-    bool ReplaceFile(const std::u16string& path, std::string_view bytes) override {
+    platform::ReplaceFileResult ReplaceFile(const std::u16string& path,
+                                            std::string_view bytes) override {
         return PlatformWrapper::ReplaceFile(path, bytes);
     }
     bool CreateDirectory(const std::u16string& path) override {
