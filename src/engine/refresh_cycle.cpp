@@ -91,14 +91,18 @@ std::int32_t ExperimentManager::Start(const char16_t* dataDirectory) {
 // Temporary files that killed saves left are removed under the lock alone, so that a process
 // which stopped waiting never touches the files of the one it stopped waiting for. The reports
 // read the saved table alone, so they follow the lock's release: the next process need not wait
-// for them, and they still say and log what they always did, in the same order.
+// for them, and they still say and log what they always did, in the same order. A failed save's
+// line comes last, where the save's own look-up of the record's path has always ended the cycle.
 void ExperimentManager::Refresh() {
     boost::mutex::scoped_lock scope(lock);
-    TakeTurnWithRecord();
+    const platform::ReplaceFileResult written = TakeTurnWithRecord();
     ReportRecord();
+    if (!written) {
+        LogSaveFailure(written);
+    }
 }
 
-void ExperimentManager::TakeTurnWithRecord() {
+platform::ReplaceFileResult ExperimentManager::TakeTurnWithRecord() {
     const std::u16string recordPath = RecordFilePath(dataDir);
     const platform::FileLockAnswer recordLock =
         platform::CurrentPlatform().LockFile(recordPath + u".lock", recordLockWaitMilliseconds);
@@ -110,7 +114,7 @@ void ExperimentManager::TakeTurnWithRecord() {
     if (recordLock.status == platform::FileLockStatus::held) {
         platform::CurrentPlatform().RemoveStaleTemporaryFiles(recordPath);
     }
-    WriteRecord();
+    return WriteRecord();
 }
 
 bool ExperimentManager::LoadRecord() {
@@ -149,22 +153,23 @@ bool ExperimentManager::UpdateFromConfig() {
 }
 
 bool ExperimentManager::SaveRecord() {
-    const bool saved = WriteRecord();
+    const platform::ReplaceFileResult written = WriteRecord();
     ReportRecord();
-    return saved;
+    if (!written) {
+        LogSaveFailure(written);
+    }
+    // An empty table leaves an empty record and answers false, as a document without a root
+    // does when it is saved.
+    return written && !layers.empty();
 }
 
-bool ExperimentManager::WriteRecord() {
+platform::ReplaceFileResult ExperimentManager::WriteRecord() {
     // Straight from the table: the document WriteLayer would build, its UTF-16 text and the
     // UTF-8 copy of it are never held at once.
     const std::string bytes = UnreportedRecordBytes(layers);
     platform::ReplaceFileResult replaced;
-    const bool saved =
-        PnJson::SaveFileBytes(RecordFilePath(dataDir).c_str(), bytes, &replaced) != 0;
-    if (!replaced) {
-        LogSaveFailure(replaced);
-    }
-    return saved;
+    PnJson::SaveFileBytes(RecordFilePath(dataDir).c_str(), bytes, &replaced);
+    return replaced;
 }
 
 void ExperimentManager::ReportRecord() {

@@ -148,7 +148,8 @@ TEST(RecordFileFailuresTest, ARecordLargerThanTheMemoryLeftIsLoggedBeforeItsPars
     ExpectTooLargeLines(fixture);
 }
 
-// The save runs out of memory: the exception leaves the cycle as before, after one line.
+// The save runs out of memory: the exception leaves the cycle as before, after one line. The
+// reports follow the write, so none is made.
 class OutOfMemoryOnReplace : public platform::PlatformWrapper {
   public:
     using PlatformWrapper::PlatformWrapper;
@@ -167,6 +168,7 @@ TEST(RecordFileFailuresTest, ACycleOutOfMemoryLogsOneLineAndLeavesTheRecord) {
     ExperimentManager manager;
     EXPECT_THROW(manager.Start(dataDirectory.c_str()), std::bad_alloc);
     std::vector<std::u16string> expected = CycleLines();
+    expected.resize(expected.size() - 2);
     expected.push_back(u"refresh local abtest record out of memory");
     EXPECT_EQ(fixture.LogLines(), expected);
     EXPECT_EQ(fixture.Platform().FileBytes(recordPath), oldRecord);
