@@ -7,6 +7,7 @@
 #include "engine/experiment_manager.h"
 #include "engine/layer_file.h"
 #include "engine/record_bytes.h"
+#include "engine/record_lock.h"
 #include "json/files.h"
 #include "locations/data_locations.h"
 #include "platform/platform.h"
@@ -16,9 +17,6 @@ namespace {
 
 constexpr std::int32_t recordFile = 0;
 constexpr std::int32_t configurationFile = 1;
-// Processes that start together wait this long for each other's cycle; past it a cycle runs
-// alone, as it would without the lock, rather than hold up its host.
-constexpr std::uint32_t recordLockWaitMilliseconds = 5000;
 
 void LogLine(std::u16string_view text) {
     if (logEnabled) {
@@ -59,8 +57,8 @@ std::int32_t ExperimentManager::Start(const char16_t* dataDirectory) {
 void ExperimentManager::Refresh() {
     boost::mutex::scoped_lock scope(lock);
     const std::u16string recordPath = RecordFilePath(dataDir);
-    const platform::FileLockAnswer recordLock =
-        platform::CurrentPlatform().LockFile(recordPath + u".lock", recordLockWaitMilliseconds);
+    const platform::FileLockAnswer recordLock = platform::CurrentPlatform().LockFile(
+        RecordLockPath(recordPath), recordLockWaitMilliseconds);
     if (recordLock.status == platform::FileLockStatus::timedOut) {
         LogLine(u"wait for abtest record lock timed out");
     }

@@ -75,7 +75,7 @@ TEST_F(PyxCommandsTest, LintPrintsFindingsAndAnswersTheWorstVerdict) {
                                       "reads as 0 [not-an-integer:a]\n");
 
     const ChildResult withError = Pyx({"lint", Utf8Path(broken), Utf8Path(warned)});
-    EXPECT_EQ(withError.exitCode, 2);
+    EXPECT_EQ(withError.exitCode, 1);
     EXPECT_EQ(withError.output.rfind(Utf8Path(broken) + ":1:3: error: a trailing comma: no value "
                                                         "follows ','",
                                      0),
@@ -110,7 +110,7 @@ TEST_F(PyxCommandsTest, SimulateShowsTheSplit) {
 
     EXPECT_EQ(Pyx({"simulate", Utf8Path(file), "--bump", "missing"}).exitCode, 2);
     EXPECT_EQ(Pyx({"simulate", Utf8Path(file), "--machines", "0"}).exitCode, 2);
-    EXPECT_EQ(Pyx({"simulate", Utf8Path(directory.Path() / "none.json")}).exitCode, 1);
+    EXPECT_EQ(Pyx({"simulate", Utf8Path(directory.Path() / "none.json")}).exitCode, 2);
 }
 
 TEST_F(PyxCommandsTest, PlanAndShowOnADataDirectory) {
@@ -158,12 +158,12 @@ TEST_F(PyxCommandsTest, PlanAndShowRefuseADataDirectoryThatIsNotOne) {
     WriteFile(directory.Path() / "pyxconfig.json", seventyThirty);
     for (const char* command : {"plan", "show"}) {
         const ChildResult notThere = Pyx({command, "--data-dir", missing});
-        EXPECT_EQ(notThere.exitCode, 1) << command;
+        EXPECT_EQ(notThere.exitCode, 2) << command;
         EXPECT_EQ(notThere.output, "") << command;
         EXPECT_EQ(notThere.errors, std::string("pyx ") + command + ": the data directory " +
                                        missing + " does not exist\n");
         const ChildResult aFile = Pyx({command, "--data-dir", file});
-        EXPECT_EQ(aFile.exitCode, 1) << command;
+        EXPECT_EQ(aFile.exitCode, 2) << command;
         EXPECT_EQ(aFile.errors,
                   std::string("pyx ") + command + ": " + file + " is not a directory\n");
     }
@@ -248,7 +248,8 @@ TEST_F(PyxCommandsTest, LintReadsStandardInputAcceptsFindingsAndPrintsJson) {
     ASSERT_TRUE(unreadable.Parsed()) << parseError.output;
     EXPECT_EQ(std::u16string(
                   unreadable.Root().Member(u"findings").Element(0).Member(u"message").AsString()),
-              u"the file cannot be read: it is a directory");
+              u"the file cannot be read: it is a directory without data files (pyxconfig.json, "
+              u"pyxconfigTid.json, pyxrecord.json, or a data folder with them)");
 }
 
 TEST_F(PyxCommandsTest, TheBundledExampleLintsCleanWithItsIntendedRolloutDeclared) {
@@ -290,16 +291,17 @@ TEST_F(PyxCommandsTest, ForceAndResetAreKeptByTheNextStartOfTheLibrary) {
         }
     }
     const ChildResult noLayer = Pyx({"force", "--data-dir", data, "M", "7"});
-    EXPECT_EQ(noLayer.exitCode, 1);
+    EXPECT_EQ(noLayer.exitCode, 2);
     EXPECT_EQ(noLayer.errors,
-              "pyx force: the configuration has no layer \"M\"; its layers: \"L\", \"Z\"\n");
+              "pyx force: the configuration has no layer \"M\" (did you mean \"L\"?); its "
+              "layers: \"L\", \"Z\"\n");
     const ChildResult noStrategy = Pyx({"force", "--data-dir", data, "L", "c"});
-    EXPECT_EQ(noStrategy.exitCode, 1);
+    EXPECT_EQ(noStrategy.exitCode, 2);
     EXPECT_EQ(noStrategy.errors,
               "pyx force: layer \"L\" has no strategy with the id or name "
               "\"c\"; its strategies: 7 \"a\", 8 \"b\"\n");
     const ChildResult inconsistent = Pyx({"force", "--data-dir", data, "Z", "9"});
-    EXPECT_EQ(inconsistent.exitCode, 1);
+    EXPECT_EQ(inconsistent.exitCode, 2);
     EXPECT_NE(inconsistent.errors.find("consistent 0"), std::string::npos);
     EXPECT_EQ(Pyx({"force", "--data-dir", data, "L"}).exitCode, 2);
 
@@ -307,7 +309,7 @@ TEST_F(PyxCommandsTest, ForceAndResetAreKeptByTheNextStartOfTheLibrary) {
     ASSERT_EQ(reset.exitCode, 0) << reset.errors;
     EXPECT_NE(reset.output.find("  L      redraw  new on this machine"), std::string::npos)
         << reset.output;
-    EXPECT_EQ(Pyx({"reset", "--data-dir", data, "L"}).exitCode, 1);  // no longer recorded
+    EXPECT_EQ(Pyx({"reset", "--data-dir", data, "L"}).exitCode, 2);  // no longer recorded
     EXPECT_EQ(Pyx({"reset", "--data-dir", data}).exitCode, 0);
     EXPECT_EQ(std::filesystem::file_size(directory.Path() / "data" / "pyxrecord.json"), 0u);
 }

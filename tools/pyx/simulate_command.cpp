@@ -4,7 +4,11 @@
 
 #include "command_line_text.h"
 #include "command_options.h"
+#include "exit_codes.h"
+#include "json_output.h"
 #include "layer_file.h"
+#include "lint.h"
+#include "platform/system_error.h"
 #include "report_json.h"
 #include "simulation.h"
 
@@ -36,12 +40,24 @@ const char* const simulateUsage =
     "Example:\n"
     "  pyx simulate data/pyxconfig.json --machines 50000 --bump onboarding-tour\n"
     "\n"
-    "The exit code is 0 on success, 1 when FILE holds no usable layer, 2 for a wrong command\n"
-    "line.\n";
+    "The exit code is 0 on success, 2 when FILE cannot be read or holds no usable layer, or\n"
+    "for a wrong command line. With --format json a failure prints its document too:\n"
+    "{\"command\": \"simulate\", \"error\": \"...\", \"exitCode\": 2}.\n";
 
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "pyx simulate: %s\nTry 'pyx simulate --help'.\n", message.c_str());
-    return 2;
+// The failure said on standard error and, where JSON was asked for, as the run's document, so
+// that a script reading the output always finds one.
+int Failure(const std::string& message, bool usage, bool json) {
+    std::fprintf(stderr, "pyx simulate: %s\n%s", message.c_str(),
+                 usage ? "Try 'pyx simulate --help'.\n" : "");
+    if (json) {
+        lumenpyx::authoring::JsonValue document = lumenpyx::authoring::JsonValue::Object();
+        document.Set("command", lumenpyx::authoring::JsonValue::String("simulate"))
+            .Set("error", lumenpyx::authoring::JsonValue::String(message))
+            .Set("exitCode",
+                 lumenpyx::authoring::JsonValue::Integer(lumenpyx::authoring::exitTrouble));
+        std::fputs(document.Text().c_str(), stdout);
+    }
+    return lumenpyx::authoring::exitTrouble;
 }
 
 }  // namespace
@@ -52,12 +68,16 @@ int SimulateCommand(const std::vector<std::string>& arguments) {
         ParseCommandOptions(arguments, {"--machines", "--seed", "--window", "--bump", "--format"});
     if (options.help) {
         std::fputs(simulateUsage, stdout);
-        return 0;
+        return exitClean;
     }
+    const std::optional<OutputFormat> format = FormatOption(options);
+    const bool json = format == OutputFormat::json;
+    const auto UsageError = [&](const std::string& message) {
+        return Failure(message, true, json);
+    };
     if (!options.error.empty()) {
         return UsageError(options.error);
     }
-    const std::optional<OutputFormat> format = FormatOption(options);
     if (!format.has_value()) {
         return UsageError("--format takes text or json");
     }
@@ -88,9 +108,15 @@ int SimulateCommand(const std::vector<std::string>& arguments) {
     const std::string& file = options.operands.front();
     const LayerFile configuration = ReadLayerFile(TextOfArgument(file));
     if (configuration.status != LayerFile::Status::read) {
-        std::fprintf(stderr, "pyx simulate: %s: %s (pyx lint tells why)\n", file.c_str(),
-                     StatusText(configuration.status));
-        return 1;
+        std::string reason = StatusText(configuration.status);
+        if (const auto unreadable = UnreadableReason(TextOfArgument(file))) {
+            reason = *unreadable;
+        } else if (const auto problem = lumenpyx::platform::ReadingProblem(TextOfArgument(file))) {
+            reason = "it cannot be read: " + *problem;
+        } else {
+            reason += " (pyx lint tells why)";
+        }
+        return Failure(file + ": " + reason, false, json);
     }
     if (simulation.bumpLayer.has_value() &&
         configuration.layers.find(*simulation.bumpLayer) == configuration.layers.end()) {
@@ -100,7 +126,7 @@ int SimulateCommand(const std::vector<std::string>& arguments) {
     std::fputs(*format == OutputFormat::json ? SimulationJson(result).Text().c_str()
                                              : SimulationText(result).c_str(),
                stdout);
-    return 0;
+    return exitClean;
 }
 
 }  // namespace pyx

@@ -5,6 +5,7 @@
 #include "command_line_text.h"
 #include "command_options.h"
 #include "configuration_tests.h"
+#include "exit_codes.h"
 #include "output_colour.h"
 
 namespace pyx {
@@ -44,22 +45,22 @@ int TestCommand(const std::vector<std::string>& arguments) {
     const auto options = ParseCommandOptions(arguments, {});
     if (options.help) {
         std::fputs(testUsage, stdout);
-        return 0;
+        return exitClean;
     }
     if (!options.error.empty() || options.operands.empty()) {
         std::fprintf(stderr, "pyx test: %s\nTry 'pyx test --help'.\n",
                      options.error.empty() ? "no FILE given" : options.error.c_str());
-        return 2;
+        return exitTrouble;
     }
     const bool colour = ColourWanted();
-    int exitCode = 0;
+    int exitCode = exitClean;
     for (const std::string& file : options.operands) {
         const ConfigurationTestRun run = RunConfigurationTests(TextOfArgument(file));
         if (!run.problem.empty()) {
             std::printf("%s:%d:%d: %s: %s\n", file.c_str(), run.problemPosition.line,
                         run.problemPosition.column, ErrorColoured("error", colour).c_str(),
                         run.problem.c_str());
-            exitCode = 2;
+            exitCode = exitTrouble;
             continue;
         }
         std::size_t failed = 0;
@@ -72,8 +73,8 @@ int TestCommand(const std::vector<std::string>& arguments) {
             }
         }
         std::printf("%s: %zu assertion(s), %zu failed\n", file.c_str(), run.results.size(), failed);
-        if (failed > 0 && exitCode == 0) {
-            exitCode = 1;
+        if (failed > 0 && exitCode == exitClean) {
+            exitCode = exitFindings;
         }
     }
     return exitCode;
