@@ -750,6 +750,42 @@ TEST_F(PyxCommandsTest, StandardInputThatDoesNotFitEndsWithAMessage) {
 }
 #endif
 
+TEST_F(PyxCommandsTest, RunPrintsOneJsonDocumentOfTheLayersAndTheReports) {
+    WriteFile(directory.Path() / "data" / "pyxconfig.json",
+              R"([{"id": "alpha", "ver": 1, "consistent": 1, "strategies": [{"id": 7, "name": )"
+              R"("only", "percentage": 100}]}, {"id": "gamma", "ver": 2, "consistent": 1, )"
+              R"("strategies": [{"id": 5, "name": "never", "percentage": 0}]}])");
+    const ChildResult result =
+        Pyx({"run", "--format", "json", "--data-dir", Utf8Path(directory.Path()), "alpha", "gama"});
+    EXPECT_EQ(result.exitCode, 1) << result.errors;
+    PrintedDocument document(result.output);
+    ASSERT_TRUE(document.Parsed()) << result.output;
+    PnJson::Handle root = document.Root();
+    EXPECT_EQ(std::u16string(root.Member(u"command").AsString()), u"run");
+    EXPECT_EQ(root.Member(u"initializeGivenNull").Type(), PnJson::TypeBool);
+    ASSERT_EQ(root.Member(u"layers").Size(), 2);
+    PnJson::Handle alpha = root.Member(u"layers").Element(0);
+    EXPECT_EQ(std::u16string(alpha.Member(u"id").AsString()), u"alpha");
+    EXPECT_EQ(alpha.Member(u"strategy").AsInt(), 7);
+    EXPECT_EQ(std::u16string(alpha.Member(u"name").AsString()), u"only");
+    EXPECT_EQ(alpha.Member(u"ver").AsInt(), 1);
+    PnJson::Handle unknown = root.Member(u"layers").Element(1);
+    EXPECT_EQ(unknown.Member(u"strategy").AsInt(), 0);
+    EXPECT_EQ(unknown.Member(u"inRecord").Type(), PnJson::TypeBool);
+    EXPECT_EQ(unknown.Member(u"ver").Type(), PnJson::TypeNull);
+    ASSERT_EQ(root.Member(u"unknownLayers").Size(), 1);
+    EXPECT_EQ(
+        std::u16string(root.Member(u"unknownLayers").Element(0).Member(u"didYouMean").AsString()),
+        u"gamma");
+    // Every strategy of both configured layers is reported, whichever layers were named.
+    ASSERT_EQ(root.Member(u"reports").Size(), 2);
+    EXPECT_EQ(
+        std::u16string(
+            root.Member(u"reports").Element(0).Member(u"fields").Member(u"layerid").AsString()),
+        u"alpha");
+    EXPECT_EQ(root.Member(u"exitCode").AsInt(), 1);
+}
+
 TEST_F(PyxCommandsTest, VersionHelpAndNoWritesOnAFreshHome) {
     const ChildResult version = Pyx({"--version"});
     EXPECT_EQ(version.exitCode, 0);

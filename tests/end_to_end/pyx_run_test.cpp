@@ -223,6 +223,20 @@ TEST_F(PyxRun, ChosenSpoolShowsOnlyTheRecordsOfThisRun) {
     EXPECT_EQ(spooled[0], earlier);
 }
 
+// The system's reason comes with the library that does not load.
+TEST_F(PyxRun, ALibraryThatDoesNotLoadIsNamedWithTheLoadersReason) {
+    const std::string library = (pyx.HostFolder() / "missing.dll").string();
+    const ChildResult result = Run({"--data-dir", DataDirectory(), "--library", library});
+    EXPECT_EQ(result.exitCode, 2);
+    const std::string named = "pyx run: cannot load the library " + library + ": ";
+    ASSERT_EQ(result.errors.rfind(named, 0), 0u) << result.errors;
+    const std::string reason = result.errors.substr(named.size());
+    EXPECT_GT(reason.size(), 1u) << result.errors;
+    EXPECT_EQ(reason.find("the loader gave no reason"), std::string::npos) << result.errors;
+    // The library was given, so "give --library" would be no help.
+    EXPECT_EQ(reason.find("--library"), std::string::npos) << result.errors;
+}
+
 // Arguments arrive and paths are printed as UTF-8 on both builds.
 TEST_F(PyxRun, DataDirectoryWithNonAsciiName) {
     const std::u8string name = u8"donn\u00e9es-\u0434\u0430\u043d\u043d\u044b\u0435";

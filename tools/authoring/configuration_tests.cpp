@@ -63,10 +63,11 @@ class TestsFile {
             std::filesystem::path(std::u16string(rootHandle.Member(u"configuration").AsString()));
         configuration = ReadLayerFile(configurationPath.u16string());
         if (configuration.status != LayerFile::Status::read) {
-            return Problem(configurationValue->offset, "the configuration " +
-                                                           PathText(configurationPath.u16string()) +
-                                                           " " + StatusText(configuration.status) +
-                                                           ": the component would not use it");
+            return Problem(
+                configurationValue->offset,
+                "the configuration " + PathText(configurationPath.u16string()) + " " +
+                    StatusWithReason(configurationPath.u16string(), configuration.status) +
+                    ": the component would not use it");
         }
         ConfigurationTestRun run;
         for (std::size_t index = 0; index < assertions->elements.size(); ++index) {

@@ -194,7 +194,8 @@ int ForceCommand(const std::vector<std::string>& arguments) {
     if (configuration.status != LayerFile::Status::read) {
         return Trouble("force",
                        "the configuration " + PathText(files.configuration) + " " +
-                           StatusText(configuration.status) + ": the next start would not use it",
+                           StatusWithReason(files.configuration, configuration.status) +
+                           ": the next start would not use it",
                        json);
     }
     return EditRecord("force", files, json, [&](LayerTable& record) {

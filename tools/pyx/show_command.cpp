@@ -83,8 +83,8 @@ int ShowCommand(const std::vector<std::string>& arguments) {
         return exitClean;
     }
     std::printf("Record %s (%s):\n%s\n%s", PathText(files.record).c_str(),
-                StatusText(record.status), RecordTableText(record.layers).c_str(),
-                ConfigChoiceText(choice).c_str());
+                StatusWithReason(files.record, record.status).c_str(),
+                RecordTableText(record.layers).c_str(), ConfigChoiceText(choice).c_str());
     return exitClean;
 }
 

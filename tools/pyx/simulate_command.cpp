@@ -8,7 +8,6 @@
 #include "json_output.h"
 #include "layer_file.h"
 #include "lint.h"
-#include "platform/system_error.h"
 #include "report_json.h"
 #include "simulation.h"
 
@@ -108,15 +107,16 @@ int SimulateCommand(const std::vector<std::string>& arguments) {
     const std::string& file = options.operands.front();
     const LayerFile configuration = ReadLayerFile(TextOfArgument(file));
     if (configuration.status != LayerFile::Status::read) {
-        std::string reason = StatusText(configuration.status);
-        if (const auto unreadable = UnreadableReason(TextOfArgument(file))) {
-            reason = *unreadable;
-        } else if (const auto problem = lumenpyx::platform::ReadingProblem(TextOfArgument(file))) {
-            reason = "it cannot be read: " + *problem;
-        } else {
-            reason += " (pyx lint tells why)";
-        }
-        return Failure(file + ": " + reason, false, json);
+        const std::u16string path = TextOfArgument(file);
+        const auto unreadable = UnreadableReason(path);
+        return Failure(
+            file + ": " +
+                (unreadable.has_value() ? *unreadable
+                                        : StatusWithReason(path, configuration.status) +
+                                              (configuration.status == LayerFile::Status::noLayer
+                                                   ? " (pyx lint tells why)"
+                                                   : "")),
+            false, json);
     }
     if (simulation.bumpLayer.has_value() &&
         configuration.layers.find(*simulation.bumpLayer) == configuration.layers.end()) {
