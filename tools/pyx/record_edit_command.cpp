@@ -6,6 +6,7 @@
 #include "command_options.h"
 #include "engine/record_lock.h"
 #include "exit_codes.h"
+#include "failure_document.h"
 #include "layer_file.h"
 #include "machine_options.h"
 #include "platform/platform.h"
@@ -82,11 +83,7 @@ int Trouble(const char* command, const std::string& message, bool json, bool usa
         std::fprintf(stderr, "Try 'pyx %s --help'.\n", command);
     }
     if (json) {
-        JsonValue document = JsonValue::Object();
-        document.Set("command", JsonValue::String(command))
-            .Set("error", JsonValue::String(message))
-            .Set("exitCode", JsonValue::Integer(exitTrouble));
-        std::fputs(document.Text().c_str(), stdout);
+        PrintFailureDocument(command, message);
     }
     return exitTrouble;
 }

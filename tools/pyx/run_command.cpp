@@ -10,6 +10,7 @@
 #include "engine/document_schema.h"
 #include "engine/layer_entry.h"
 #include "exit_codes.h"
+#include "failure_document.h"
 #include "json/value.h"
 #include "json_output.h"
 #include "key_suggestion.h"
@@ -64,11 +65,7 @@ int Failure(const std::string& message, bool usage, bool json) {
     std::fprintf(stderr, "pyx run: %s\n%s", message.c_str(),
                  usage ? "Try 'pyx run --help'.\n" : "");
     if (json) {
-        JsonValue document = JsonValue::Object();
-        document.Set("command", JsonValue::String("run"))
-            .Set("error", JsonValue::String(message))
-            .Set("exitCode", JsonValue::Integer(lumenpyx::authoring::exitTrouble));
-        std::fputs(document.Text().c_str(), stdout);
+        PrintFailureDocument("run", message);
     }
     return lumenpyx::authoring::exitTrouble;
 }

@@ -5,7 +5,7 @@
 #include "command_line_text.h"
 #include "command_options.h"
 #include "exit_codes.h"
-#include "json_output.h"
+#include "failure_document.h"
 #include "layer_file.h"
 #include "lint.h"
 #include "report_json.h"
@@ -49,12 +49,7 @@ int Failure(const std::string& message, bool usage, bool json) {
     std::fprintf(stderr, "pyx simulate: %s\n%s", message.c_str(),
                  usage ? "Try 'pyx simulate --help'.\n" : "");
     if (json) {
-        lumenpyx::authoring::JsonValue document = lumenpyx::authoring::JsonValue::Object();
-        document.Set("command", lumenpyx::authoring::JsonValue::String("simulate"))
-            .Set("error", lumenpyx::authoring::JsonValue::String(message))
-            .Set("exitCode",
-                 lumenpyx::authoring::JsonValue::Integer(lumenpyx::authoring::exitTrouble));
-        std::fputs(document.Text().c_str(), stdout);
+        PrintFailureDocument("simulate", message);
     }
     return lumenpyx::authoring::exitTrouble;
 }
