@@ -4,8 +4,12 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace lumenpyx::platform {
+
+// What ReadingProblem answers for a FIFO, a pipe, a device or a socket.
+inline constexpr std::string_view notARegularFile = "not a regular file";
 
 // Forgets the calling thread's last error (errno, GetLastError), so that LastErrorText tells
 // only of a failure that comes after.
@@ -19,9 +23,9 @@ std::optional<std::string> LastErrorText();
 // else the last error; Windows: the last error); empty when it gave none.
 std::optional<std::string> LastLoadErrorText();
 
-// Why the file at the path cannot be opened for reading: the system's words, or "not a regular
-// file" for a FIFO, a device or a socket; empty when it can be. Opens without waiting on it and
-// reads nothing.
+// Why the file at the path cannot be opened for reading: the system's words, or notARegularFile
+// for a FIFO, a pipe, a device or a socket; empty when it can be. Opens without waiting on it
+// and reads nothing (Windows: a named pipe is connected to, as any open of it does).
 std::optional<std::string> ReadingProblem(const std::u16string& path);
 
 }  // namespace lumenpyx::platform

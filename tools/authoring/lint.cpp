@@ -723,6 +723,10 @@ std::vector<std::u16string> DataFilesIn(const std::u16string& folder) {
 std::optional<std::string> UnreadableReason(const std::u16string& path) {
     const auto attributes = platform::CurrentPlatform().QueryAttributes(path);
     if (!attributes.has_value()) {
+        // Windows finds no attributes for a named pipe or a device, which do exist.
+        if (platform::ReadingProblem(path) == platform::notARegularFile) {
+            return "it cannot be opened: " + std::string(platform::notARegularFile);
+        }
         return "it does not exist";
     }
     if (attributes->directory) {

@@ -42,7 +42,7 @@ std::optional<std::string> ReadingProblem(const std::u16string& path) {
     const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
     ::close(descriptor);
     if (!regular) {
-        return std::string("not a regular file");
+        return std::string(notARegularFile);
     }
     return std::nullopt;
 }

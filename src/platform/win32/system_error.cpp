@@ -54,7 +54,7 @@ std::optional<std::string> ReadingProblem(const std::u16string& path) {
     const bool disk = GetFileType(file) == FILE_TYPE_DISK;
     CloseHandle(file);
     if (!disk) {
-        return std::string("not a regular file");
+        return std::string(notARegularFile);
     }
     return std::nullopt;
 }
