@@ -651,7 +651,44 @@ TEST_F(PyxCommandsTest, ForceRefusesARecordItMayNotRead) {
         << result.errors;
     std::ifstream kept(data / "pyxrecord.json", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), recordBytes);
+
+    // Readable, in a folder the user may not write: the system's reason, and what helps.
+    std::filesystem::permissions(data / "pyxrecord.json", perms::all);
+    std::filesystem::permissions(data, perms::owner_all | perms::group_read | perms::group_exec |
+                                           perms::others_read | perms::others_exec);
+    const ChildResult unwritable =
+        RunChild(setpriv,
+                 {"--reuid=65534", "--regid=65534", "--clear-groups", LUMENPYX_AUTHORING_PYX,
+                  "force", "--data-dir", Utf8Path(directory.Path()), "L", "7"},
+                 scratch.Path());
+    EXPECT_EQ(unwritable.exitCode, exitTrouble) << unwritable.output;
+    EXPECT_EQ(unwritable.errors, "pyx force: the record " + Utf8Path(data / "pyxrecord.json") +
+                                     " could not be written: Permission denied (write access to "
+                                     "its folder is needed: run pyx as the user the host runs "
+                                     "as)\n");
 #endif
+}
+
+TEST_F(PyxCommandsTest, ForceSaysWhyTheRecordWasNotWritten) {
+    const auto data = directory.Path() / "data";
+    WriteFile(data / "pyxconfig.json", forcedConfiguration);
+    const std::string recordBytes =
+        R"([{"id": "K", "ver": 1, "consistent": 1, "strategies": [{"id": 1, "hit": 1, )"
+        R"("percentage": 100}]}])";
+    WriteFile(data / "pyxrecord.json", recordBytes);
+    using std::filesystem::perms;
+    std::filesystem::permissions(data / "pyxrecord.json",
+                                 perms::owner_write | perms::group_write | perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    const ChildResult result = Pyx({"force", "--data-dir", Utf8Path(directory.Path()), "L", "a"});
+    std::filesystem::permissions(data / "pyxrecord.json", perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(result.exitCode, exitTrouble);
+    EXPECT_EQ(result.errors, "pyx force: the record " + Utf8Path(data / "pyxrecord.json") +
+                                 " could not be written: it is read-only; make it writable "
+                                 "first\n");
+    std::ifstream kept(data / "pyxrecord.json", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), recordBytes);
 }
 
 // A host's cycle holds the record lock: force waits for it, then writes.
