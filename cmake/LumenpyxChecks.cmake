@@ -91,6 +91,15 @@ function(lumenpyx_layering_test)
                    "${PROJECT_SOURCE_DIR}/cmake/check_layering.cmake")
 endfunction()
 
+# docs/architecture.md against the tree: every folder of src/ and tools/ named, and its table
+# of layers as the layering table above declares them. Call after lumenpyx_layering_test.
+function(lumenpyx_architecture_map_test)
+  add_test(NAME architecture_map
+           COMMAND "${CMAKE_COMMAND}" "-DLAYER_TABLE=${PROJECT_BINARY_DIR}/layers.cmake"
+                   "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}" -P
+                   "${PROJECT_SOURCE_DIR}/cmake/check_architecture_map.cmake")
+endfunction()
+
 # The formatting of every tracked C and C++ file, checked once: in the plain native build.
 function(lumenpyx_formatting_test)
   if(WIN32 OR LUMENPYX_SANITIZE)

@@ -20,6 +20,7 @@ install(FILES "${PROJECT_SOURCE_DIR}/include/lumenpyx/tester.h"
 install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
               "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/docs/configuration.md"
               "${PROJECT_SOURCE_DIR}/docs/integration.md" "${PROJECT_SOURCE_DIR}/docs/performance.md"
+              "${PROJECT_SOURCE_DIR}/docs/performance-history.md"
         DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 install(FILES "${PROJECT_SOURCE_DIR}/tools/rquill/README.md" DESTINATION "${CMAKE_INSTALL_DOCDIR}"
         RENAME rquill.md)

@@ -55,7 +55,7 @@ class LayerTextReader {
 
     // The root array's layers into the table; the count of layers dropped for their strategies
     // in invalidStrategies.
-    TextReading ReadRoot(LayerTable& table, int& invalidStrategies) {
+    TextReading ReadRoot(LayerTable& table, int& invalidStrategies, LayerFileReading& counts) {
         if (reader.PeekAfterBlanks() != u'[') {
             return TextReading::notAnArray;
         }
@@ -65,8 +65,13 @@ class LayerTextReader {
         }
         LayerElement element;
         for (;;) {
-            if (!ReadElementAsWritten(element) && !ReadElement(element)) {
-                return TextReading::failed;
+            if (ReadElementAsWritten(element)) {
+                ++counts.elementsAsWritten;
+            } else {
+                ++counts.elementsInGeneral;
+                if (!ReadElement(element)) {
+                    return TextReading::failed;
+                }
             }
             if (!Store(element, table)) {
                 ++invalidStrategies;
@@ -260,10 +265,11 @@ class LayerTextReader {
 };
 
 template <typename Unit>
-TextReading ReadLayerText(const Unit* text, std::size_t length, LayerTable& table) {
+TextReading ReadLayerText(const Unit* text, std::size_t length, LayerTable& table,
+                          LayerFileReading& counts) {
     int invalidStrategies = 0;
     LayerTextReader<Unit> layerReader(text, static_cast<std::int32_t>(length));
-    const TextReading reading = layerReader.ReadRoot(table, invalidStrategies);
+    const TextReading reading = layerReader.ReadRoot(table, invalidStrategies, counts);
     if (reading == TextReading::failed) {
         table.clear();
         return reading;
@@ -278,6 +284,12 @@ TextReading ReadLayerText(const Unit* text, std::size_t length, LayerTable& tabl
 }  // namespace
 
 std::optional<bool> ReadLayerFile(const char16_t* path, LayerTable& table) {
+    LayerFileReading reading;
+    return ReadLayerFile(path, table, reading);
+}
+
+std::optional<bool> ReadLayerFile(const char16_t* path, LayerTable& table,
+                                  LayerFileReading& counts) {
     std::optional<PnJson::FileText> file = PnJson::FileText::Read(path);
     if (!file.has_value()) {
         return std::nullopt;
@@ -285,9 +297,9 @@ std::optional<bool> ReadLayerFile(const char16_t* path, LayerTable& table) {
     TextReading reading = TextReading::notAnArray;
     if (file->IsUtf8()) {
         const std::string_view text = file->Utf8();
-        reading = ReadLayerText(text.data(), text.size(), table);
+        reading = ReadLayerText(text.data(), text.size(), table, counts);
     } else if (const std::optional<std::u16string_view> text = file->Units()) {
-        reading = ReadLayerText(text->data(), text->size(), table);
+        reading = ReadLayerText(text->data(), text->size(), table, counts);
     }
     if (reading != TextReading::notAnArray) {
         return reading == TextReading::read ? std::optional<bool>(!table.empty()) : std::nullopt;

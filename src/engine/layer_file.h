@@ -4,6 +4,7 @@
 // ReadLayers on the document Document::LoadFile makes of the file.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include "engine/layer_entry.h"
@@ -13,5 +14,14 @@ namespace lumenpyx {
 // Empty when the file cannot be read or its text does not parse, and the table is left empty;
 // else whether the table holds a layer. REQUIRES: the table is empty.
 std::optional<bool> ReadLayerFile(const char16_t* path, LayerTable& table);
+
+// How the elements of a root array were read: in the layout a record is written in, or by the
+// general reading once that layout did not match. Tests and measurements read it.
+struct LayerFileReading {
+    std::size_t elementsAsWritten = 0;
+    std::size_t elementsInGeneral = 0;
+};
+std::optional<bool> ReadLayerFile(const char16_t* path, LayerTable& table,
+                                  LayerFileReading& reading);
 
 }  // namespace lumenpyx

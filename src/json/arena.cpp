@@ -131,6 +131,22 @@ void Arena::Clear() noexcept {
     holdsForeignValues = false;
 }
 
+std::size_t Arena::BlockCount() const noexcept {
+    std::size_t count = 0;
+    for (const Block* block = blocks; block != nullptr; block = block->older) {
+        ++count;
+    }
+    return count;
+}
+
+std::size_t Arena::LargeBlockCount() const noexcept {
+    std::size_t count = 0;
+    for (const LargeBlock* block = largeBlocks; block != nullptr; block = block->following) {
+        ++count;
+    }
+    return count;
+}
+
 void ReleaseStorage(Arena* arena, void* storage, std::size_t bytes) noexcept {
     if (arena != nullptr) {
         arena->Release(storage, bytes);

@@ -59,6 +59,11 @@ class Arena {
     void NoteForeignValue() { holdsForeignValues = true; }
     bool HoldsForeignValues() const { return holdsForeignValues; }
 
+    // The blocks held now: those carved into, and those of large storage each. For tests and
+    // measurements of how the arena grows and gives memory back.
+    std::size_t BlockCount() const noexcept;
+    std::size_t LargeBlockCount() const noexcept;
+
   private:
     struct Block;
     struct LargeBlock;

@@ -360,6 +360,85 @@ TEST_F(PyxCommandsTest, PlanNamesEditsThatDoNotArriveAndRefusesAMissingConfig) {
     EXPECT_NE(unparsed.errors.find("does not parse"), std::string::npos);
 }
 
+TEST_F(PyxCommandsTest, DiffStopsAReviewOnAnEditThatIsNotDelivered) {
+    const auto old = directory.Path() / "old.json";
+    const auto edited = directory.Path() / "edited.json";
+    const auto bumped = directory.Path() / "bumped.json";
+    WriteFile(old, seventyThirty);
+    WriteFile(edited, R"([{"id": "L", "ver": 1, "consistent": 1, "strategies": [{"id": 7, )"
+                      R"("percentage": 50}, {"id": 3, "percentage": 50}]}])");
+    WriteFile(bumped, R"([{"id": "L", "ver": 2, "consistent": 1, "strategies": [{"id": 7, )"
+                      R"("percentage": 50}, {"id": 3, "percentage": 50}]}])");
+
+    const ChildResult lost = Pyx({"diff", Utf8Path(old), Utf8Path(edited)});
+    EXPECT_EQ(lost.exitCode, 1) << lost.errors;
+    EXPECT_NE(lost.output.find("  L      keep        same ver 1: edit not delivered\n"),
+              std::string::npos)
+        << lost.output;
+    EXPECT_NE(lost.output.find("\n  L: strategy 7 percentage 70 -> 50, strategy 3 percentage 30 "
+                               "-> 50\n"),
+              std::string::npos)
+        << lost.output;
+
+    const ChildResult delivered = Pyx({"diff", Utf8Path(old), Utf8Path(bumped)});
+    EXPECT_EQ(delivered.exitCode, 0) << delivered.errors;
+    EXPECT_NE(delivered.output.find("  L      redraw      ver 1 -> 2\n"), std::string::npos)
+        << delivered.output;
+
+    const ChildResult json = Pyx({"diff", "--format=json", Utf8Path(old), Utf8Path(edited)});
+    EXPECT_EQ(json.exitCode, 1);
+    PrintedDocument document(json.output);
+    ASSERT_TRUE(document.Parsed()) << json.output;
+    EXPECT_EQ(std::u16string(document.Root().Member(u"command").AsString()), u"diff");
+    EXPECT_EQ(document.Root().Member(u"undelivered").AsInt(), 1);
+    EXPECT_EQ(document.Root().Member(u"exitCode").AsInt(), 1);
+    PnJson::Handle layer = document.Root().Member(u"layers").Element(0);
+    EXPECT_EQ(std::u16string(layer.Member(u"action").AsString()), u"keep");
+    EXPECT_EQ(layer.Member(u"undeliveredEdits").Size(), 2);
+
+    // The command could not do its job: 2, whatever the files would have shown.
+    const auto broken = directory.Path() / "broken.json";
+    WriteFile(broken, "[1,]");
+    const std::string missing = Utf8Path(directory.Path() / "none.json");
+    const ChildResult notThere = Pyx({"diff", missing, Utf8Path(edited)});
+    EXPECT_EQ(notThere.exitCode, 2);
+    EXPECT_EQ(notThere.errors, "pyx diff: " + missing + ": it does not exist\n");
+    const ChildResult unparsed = Pyx({"diff", Utf8Path(old), Utf8Path(broken)});
+    EXPECT_EQ(unparsed.exitCode, 2);
+    EXPECT_NE(unparsed.errors.find("does not parse"), std::string::npos) << unparsed.errors;
+    EXPECT_EQ(Pyx({"diff", Utf8Path(old)}).exitCode, 2);
+    EXPECT_EQ(Pyx({"diff", "--format", "xml", Utf8Path(old), Utf8Path(edited)}).exitCode, 2);
+}
+
+TEST_F(PyxCommandsTest, SimulateSaysWhereTheConfigurationIsNotWhatTheDrawGives) {
+    const auto file = directory.Path() / "pyxconfig.json";
+    WriteFile(file, R"([{"id": "O", "ver": 1, "consistent": 1, "strategies": [{"id": 1, )"
+                    R"("percentage": 70}, {"id": 2, "percentage": 70}]}, {"id": "X", "ver": 1, )"
+                    R"("consistent": 1, "strategies": []}])");
+    const ChildResult text = Pyx({"simulate", Utf8Path(file), "--machines", "1000"});
+    EXPECT_EQ(text.exitCode, 1) << text.errors;
+    EXPECT_NE(text.output.find("  differs from the configuration:\n    strategy 2: configured "
+                               "70%, drawn 30%\n"),
+              std::string::npos)
+        << text.output;
+    EXPECT_NE(text.output.find("\n  layer \"X\" is dropped, also from every machine's record: "),
+              std::string::npos)
+        << text.output;
+
+    // The document holds fractions, which the component's parser does not read: its fields are
+    // found in the text.
+    const ChildResult json = Pyx(
+        {"simulate", Utf8Path(file), "--machines", "1000", "--window", "10", "--format", "json"});
+    EXPECT_EQ(json.exitCode, 1);
+    for (const char* field : {"\n  \"startSeconds\": 10,\n  \"clumped\": true,\n",
+                              "\n      \"verdict\": \"differs from the configuration\",\n      "
+                              "\"partings\": [\n        "
+                              "\"strategy 2: configured 70%, drawn 30%\",\n",
+                              "\n  \"dropped\": [\n    {\n      \"layer\": \"X\",\n"}) {
+        EXPECT_NE(json.output.find(field), std::string::npos) << field << json.output;
+    }
+}
+
 TEST_F(PyxCommandsTest, ShowAndSimulatePrintJson) {
     WriteFile(directory.Path() / "data" / "pyxconfig.json", seventyThirty);
     const ChildResult show =
@@ -823,12 +902,57 @@ TEST_F(PyxCommandsTest, RunPrintsOneJsonDocumentOfTheLayersAndTheReports) {
     EXPECT_EQ(root.Member(u"exitCode").AsInt(), 1);
 }
 
+TEST_F(PyxCommandsTest, TestReportsEveryAssertionForCi) {
+    WriteFile(directory.Path() / "c.json", seventyThirty);
+    const auto tests = directory.Path() / "c.tests.json";
+    WriteFile(tests,
+              "{\"configuration\": \"c.json\", \"assertions\": [\n"
+              R"( {"layer": "L", "draws": [0, 69], "strategy": 7},)"
+              "\n"
+              R"( {"layer": "L", "draws": [0, 70], "strategy": 7},)"
+              "\n"
+              R"( {"layer": "L", "draws": [69, 0], "strategy": 7}]})");
+    const ChildResult text = Pyx({"test", Utf8Path(tests)});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_EQ(text.output, Utf8Path(tests) +
+                               ":3:2: fail: layer \"L\" with every draw r from 0 to 70 gives "
+                               "strategy 7: r = 70 gives strategy 3\n" +
+                               Utf8Path(tests) +
+                               ":4:26: fail: \"draws\" [69, 0] runs backwards: give [from, to] "
+                               "with from at most to\n" +
+                               Utf8Path(tests) + ": 3 assertion(s), 2 failed\n");
+
+    const ChildResult json = Pyx({"test", "--format", "json", Utf8Path(tests)});
+    EXPECT_EQ(json.exitCode, 1);
+    PrintedDocument document(json.output);
+    ASSERT_TRUE(document.Parsed()) << json.output;
+    EXPECT_EQ(document.Root().Member(u"exitCode").AsInt(), 1);
+    PnJson::Handle assertions = document.Root().Member(u"files").Element(0).Member(u"assertions");
+    ASSERT_EQ(assertions.Size(), 3);
+    const std::u16string results[] = {u"passed", u"failed", u"invalid"};
+    for (std::int32_t index = 0; index < 3; ++index) {
+        EXPECT_EQ(std::u16string(assertions.Element(index).Member(u"result").AsString()),
+                  results[index]);
+    }
+
+    const ChildResult junit = Pyx({"test", "--format=junit", Utf8Path(tests)});
+    EXPECT_EQ(junit.exitCode, 1);
+    EXPECT_EQ(junit.output.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites "
+                                 "name=\"pyx test\" tests=\"3\" failures=\"1\" errors=\"1\">\n",
+                                 0),
+              0u)
+        << junit.output;
+    EXPECT_NE(junit.output.find("<failure message=\"r = 70 gives strategy 3\">"), std::string::npos)
+        << junit.output;
+    EXPECT_EQ(Pyx({"test", "--format", "xml", Utf8Path(tests)}).exitCode, 2);
+}
+
 TEST_F(PyxCommandsTest, VersionHelpAndNoWritesOnAFreshHome) {
     const ChildResult version = Pyx({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output, std::string("pyx (lumenpyx) ") + LUMENPYX_VERSION_STRING + "\n");
     for (const char* command :
-         {"run", "lint", "simulate", "plan", "show", "test", "force", "reset"}) {
+         {"run", "lint", "simulate", "plan", "diff", "show", "test", "force", "reset"}) {
         const ChildResult help = Pyx({"help", command});
         EXPECT_EQ(help.exitCode, 0) << command;
         EXPECT_EQ(help.output, Pyx({command, "--help"}).output) << command;

@@ -56,6 +56,17 @@ Reading ReadThroughTheTree(const EngineFixture& fixture) {
     return reading;
 }
 
+void ExpectSameStrategies(const std::vector<StrategyEntry>& a,
+                          const std::vector<StrategyEntry>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t index = 0; index < a.size(); ++index) {
+        EXPECT_EQ(a[index].id, b[index].id);
+        EXPECT_EQ(a[index].hit, b[index].hit);
+        EXPECT_EQ(a[index].name, b[index].name);
+        EXPECT_EQ(a[index].percentage, b[index].percentage);
+    }
+}
+
 void ExpectSameReading(const Reading& straight, const Reading& tree) {
     EXPECT_EQ(straight.answer, tree.answer);
     EXPECT_EQ(straight.logLines, tree.logLines);
@@ -69,13 +80,7 @@ void ExpectSameReading(const Reading& straight, const Reading& tree) {
         EXPECT_EQ(a.ver, b.ver);
         EXPECT_EQ(a.consistent, b.consistent);
         EXPECT_EQ(a.stamp, b.stamp);
-        ASSERT_EQ(a.strategies.size(), b.strategies.size());
-        for (std::size_t index = 0; index < a.strategies.size(); ++index) {
-            EXPECT_EQ(a.strategies[index].id, b.strategies[index].id);
-            EXPECT_EQ(a.strategies[index].hit, b.strategies[index].hit);
-            EXPECT_EQ(a.strategies[index].name, b.strategies[index].name);
-            EXPECT_EQ(a.strategies[index].percentage, b.strategies[index].percentage);
-        }
+        ExpectSameStrategies(a.strategies, b.strategies);
     }
 }
 
@@ -295,6 +300,69 @@ TEST(LayerFileTest, ReadsAWrittenRecordAndEveryChangeOfItAsTheTreeDoes) {
         std::string changed = record;
         ExpectSameReadingInEveryEncoding(changed.erase(changed.find(piece), piece.size()));
     }
+}
+
+// A record as RecordBytes writes it is read in its own layout, element by element, without the
+// general reading; a layer written without strategies, and a configuration's layout, take the
+// general reading.
+TEST(LayerFileTest, AWrittenRecordIsReadInItsOwnLayout) {
+    struct LayoutCase {
+        const char* label;
+        LayerTable layers;
+        std::size_t elementsInGeneral;
+    };
+    LayerTable many;
+    for (int index = 0; index < 40; ++index) {
+        const std::u16string id = u"layer-" + platform::DecodeUtf8(std::to_string(index));
+        many[id] = {id, index, index % 2, {{index, 1, u"control", 50}, {-index, 0, u"b", 50}}};
+    }
+    const std::u16string odd = u"a\"\\\u00e9\U0001F600\n";
+    const LayoutCase cases[] = {
+        {"one layer, one strategy", {{u"L", {u"L", 2, 1, {{7, 0, u"", 100}}}}}, 0},
+        {"escapes, text outside ASCII and numbers at their limits",
+         {{odd,
+           {odd,
+            -2147483647 - 1,
+            2147483647,
+            {{11, 1, u"control\t\u00e9", 50}, {-12, 0, u"\U0001F600", 2147483647}}}}},
+         0},
+        {"forty layers", many, 0},
+        {"a layer without strategies among others",
+         {{u"a", {u"a", 1, 1, {{1, 1, u"x", 100}}}},
+          {u"b", {u"b", 1, 1, {}}},
+          {u"c", {u"c", 1, 1, {{2, 0, u"y", 100}}}}},
+         1},
+    };
+    for (const LayoutCase& layoutCase : cases) {
+        SCOPED_TRACE(layoutCase.label);
+        EngineFixture fixture;
+        fixture.Platform().AddFile(path, RecordBytes(layoutCase.layers));
+        LayerTable table;
+        LayerFileReading reading;
+        EXPECT_EQ(ReadLayerFile(path, table, reading), true);
+        EXPECT_EQ(reading.elementsInGeneral, layoutCase.elementsInGeneral);
+        EXPECT_EQ(reading.elementsAsWritten + reading.elementsInGeneral, layoutCase.layers.size());
+        // What either reading took is what was written; a layer without strategies is dropped.
+        for (const auto& [id, written] : layoutCase.layers) {
+            SCOPED_TRACE(platform::EncodeUtf8(id));
+            if (written.strategies.empty()) {
+                EXPECT_EQ(table.count(id), 0u);
+                continue;
+            }
+            ASSERT_EQ(table.count(id), 1u);
+            const LayerEntry& read = table.at(id);
+            EXPECT_EQ(read.ver, written.ver);
+            EXPECT_EQ(read.consistent, written.consistent);
+            ExpectSameStrategies(read.strategies, written.strategies);
+        }
+    }
+    EngineFixture fixture;
+    fixture.Platform().AddFile(path, "[" + layer + "," + layer + "]");
+    LayerTable table;
+    LayerFileReading reading;
+    EXPECT_EQ(ReadLayerFile(path, table, reading), true);
+    EXPECT_EQ(reading.elementsAsWritten, 0u);
+    EXPECT_EQ(reading.elementsInGeneral, 2u);
 }
 
 TEST(LayerFileTest, ReadsTheLayersOfAWellFormedFile) {

@@ -82,5 +82,48 @@ TEST(ArenaTest, SmallStorageGivenBackIsTakenAgainBySameSize) {
     EXPECT_NE(arena.Allocate(56), nullptr);
 }
 
+// Blocks double as a tree grows, so that a large tree takes few of them, and the first one stays
+// for the next tree.
+TEST(ArenaTest, BlocksGrowWithTheTree) {
+    struct GrowthCase {
+        std::size_t pieces;  // of 1,000 bytes
+        std::size_t mostBlocks;
+    };
+    // 4, 8, 16 and 32 KiB hold 60 pieces; each 64 KiB block after them 65.
+    for (const GrowthCase growth : {GrowthCase{1, 1}, GrowthCase{60, 4}, GrowthCase{1049, 20}}) {
+        SCOPED_TRACE(growth.pieces);
+        Arena arena;
+        for (std::size_t piece = 0; piece < growth.pieces; ++piece) {
+            ASSERT_NE(arena.Allocate(1000), nullptr);
+        }
+        EXPECT_GE(arena.BlockCount(), 1u);
+        EXPECT_LE(arena.BlockCount(), growth.mostBlocks);
+        EXPECT_EQ(arena.LargeBlockCount(), 0u);
+        arena.Clear();
+        EXPECT_EQ(arena.BlockCount(), 1u);
+    }
+}
+
+// Storage from the size of a block's own on is freed by Release; smaller storage waits for
+// Clear.
+TEST(ArenaTest, ReleaseFreesTheBlockOfLargeStorage) {
+    struct ReleaseCase {
+        std::size_t bytes;
+        std::size_t largeBlocksHeld;
+    };
+    for (const ReleaseCase release : {ReleaseCase{Arena::largeStorage - 1, 0},
+                                      ReleaseCase{Arena::largeStorage, 1}, ReleaseCase{70000, 1}}) {
+        SCOPED_TRACE(release.bytes);
+        Arena arena;
+        void* kept = arena.Allocate(Arena::largeStorage);
+        void* storage = arena.Allocate(release.bytes);
+        EXPECT_EQ(arena.LargeBlockCount(), 1 + release.largeBlocksHeld);
+        arena.Release(storage, release.bytes);
+        EXPECT_EQ(arena.LargeBlockCount(), 1u);
+        arena.Release(kept, Arena::largeStorage);
+        EXPECT_EQ(arena.LargeBlockCount(), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace PnJson

@@ -2,6 +2,7 @@
 // every change to the file, by this process or any other, must still show at the next call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,14 @@
 
 #include "platform/platform.h"
 #include "support/scoped_temporary_directory.h"
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/posix/registry_file_change.h"
+#endif
 
 namespace lumenpyx::platform {
 namespace {
@@ -122,6 +131,98 @@ TEST_F(RegistryFileCacheTest, EveryChangeToTheFileShowsAtTheNextCall) {
         EXPECT_EQ(QueryValue(), changeCase.expected);
     }
 }
+
+// Rewrites in quick succession, each of the same size, within a step of the coarse clock of
+// the one before: every call after a rewrite sees its value. File systems that stamp every
+// write apart show each change in the times anyway; the rule for the others is checked on its
+// own below.
+TEST_F(RegistryFileCacheTest, RewritesAtOnceWithTheSameSizeShowEachTime) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const std::string value = round % 2 == 0 ? "two" : "one";
+        WriteFile(File(), RegistryText(value));
+        EXPECT_EQ(QueryValue(), value);
+        EXPECT_EQ(QueryValue(), value);
+    }
+}
+
+#if !defined(_WIN32)
+// Bytes changed through a shared mapping of a page already written leave the file's times as
+// they were, as a write within a step of a coarse clock does. A file whose times are ahead of
+// the clock may change so at any time: every call reads it again and sees each value.
+TEST_F(RegistryFileCacheTest, AFileWithTimesAheadOfTheClockIsReadOnEveryCall) {
+    const std::string text = RegistryText("one");
+    const std::size_t valueAt = text.find("\"one\"") + 1;
+    const int file = ::open(File().c_str(), O_RDWR);
+    ASSERT_GE(file, 0);
+    void* mapping = ::mmap(nullptr, text.size(), PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+    ASSERT_NE(mapping, MAP_FAILED);
+    char* bytes = static_cast<char*>(mapping);
+    // The page is written once before the times are set, so later writes do not move them.
+    bytes[valueAt] = 'o';
+    timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &times[1]), 0);
+    times[1].tv_sec += 3600;
+    ASSERT_EQ(::futimens(file, times), 0);
+    ASSERT_EQ(QueryValue(), "one");
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const std::string value = round % 2 == 0 ? "two" : "one";
+        std::copy(value.begin(), value.end(), bytes + valueAt);
+        EXPECT_EQ(QueryValue(), value);
+    }
+    ::munmap(mapping, text.size());
+    ::close(file);
+}
+
+TEST(RegistryFileChangeTest, AFileChangedWithinTheClocksMarginMayChangeUnseen) {
+    constexpr long millisecond = 1'000'000;
+    const timespec step{0, 4 * millisecond};
+    const timespec readAt{1000, 500 * millisecond};
+    struct MarginCase {
+        const char* label;
+        timespec modified;
+        timespec changed;
+        timespec clockStep;
+        bool mayChangeUnseen;
+    };
+    const MarginCase cases[] = {
+        {"changed just before the reading", {990, 0}, {1000, 499 * millisecond}, step, true},
+        {"changed a nanosecond short of two steps back",
+         {990, 1},
+         {1000, 492 * millisecond + 1},
+         step,
+         true},
+        {"changed two steps back", {990, 1}, {1000, 492 * millisecond}, step, false},
+        {"modified just before, changed long ago", {1000, 499 * millisecond}, {990, 1}, step, true},
+        {"both long ago", {990, 1}, {990, 1}, step, false},
+        {"changed after the reading", {990, 1}, {1001, 1}, step, true},
+        {"whole seconds, half a second back", {1000, 0}, {1000, 0}, step, true},
+        {"whole seconds, just short of a second and two steps back",
+         {999, 0},
+         {999, 0},
+         {0, 250 * millisecond + 1},
+         true},
+        {"whole seconds, a second and two steps back",
+         {999, 0},
+         {999, 0},
+         {0, 250 * millisecond},
+         false},
+        {"one time in whole seconds, half a second back", {1000, 0}, {1000, 1}, step, false},
+        {"a clock of whole seconds, a second back",
+         {999, 1},
+         {999, 500 * millisecond},
+         {1, 0},
+         true},
+    };
+    for (const MarginCase& marginCase : cases) {
+        SCOPED_TRACE(marginCase.label);
+        EXPECT_EQ(posix::FileMayChangeUnseen(marginCase.modified, marginCase.changed, readAt,
+                                             marginCase.clockStep),
+                  marginCase.mayChangeUnseen);
+    }
+}
+#endif
 
 TEST_F(RegistryFileCacheTest, AKeyThisProcessCreatesOpensAtOnce) {
     Platform& platform = SystemPlatform();

@@ -92,19 +92,19 @@ class TestsFile {
         const std::vector<std::u16string_view> known = {
             u"layer", u"draw", u"draws", u"strategy", u"recordVer", u"recordConsistent", u"action"};
         if (scanned.kind != ScannedKind::object) {
-            result.description = "an assertion is an object";
+            result.asserted = "an assertion is an object";
             return result;
         }
         for (const ScannedMember& member : scanned.members) {
             if (std::find(known.begin(), known.end(), member.key) == known.end()) {
                 result.position = positions.Of(member.keyOffset);
-                result.description = "unknown key " + Quoted(member.key) + " in an assertion";
+                result.asserted = "unknown key " + Quoted(member.key) + " in an assertion";
                 return result;
             }
         }
         const ScannedValue* layerValue = scanned.Member(u"layer");
         if (layerValue == nullptr || layerValue->kind != ScannedKind::string) {
-            result.description = "an assertion names its \"layer\" as a string";
+            result.asserted = "an assertion names its \"layer\" as a string";
             return result;
         }
         const std::u16string layerId = assertion.Member(u"layer").AsString();
@@ -115,47 +115,56 @@ class TestsFile {
             }
             return assertion.Member(std::u16string(key).c_str()).AsInt();
         };
-        if (scanned.Member(u"action") != nullptr) {
-            return CheckAction(result, scanned, assertion, layerId, Integer(u"recordVer"),
-                               Integer(u"recordConsistent").value_or(1));
-        }
         const auto configured = configuration.layers.find(layerId);
+        if (scanned.Member(u"action") != nullptr) {
+            // A machine took the layer's consistent from the configuration when it drew it.
+            const std::int32_t drawnConsistent =
+                configured != configuration.layers.end() ? configured->second.consistent : 1;
+            return CheckAction(result, scanned, assertion, layerId, Integer(u"recordVer"),
+                               Integer(u"recordConsistent").value_or(drawnConsistent));
+        }
         const std::optional<std::int32_t> strategy = Integer(u"strategy");
         std::optional<std::int32_t> first = Integer(u"draw");
         std::optional<std::int32_t> last = first;
-        if (const ScannedValue* range = scanned.Member(u"draws");
-            range != nullptr && range->kind == ScannedKind::array && range->elements.size() == 2 &&
+        const ScannedValue* range = scanned.Member(u"draws");
+        if (range != nullptr && range->kind == ScannedKind::array && range->elements.size() == 2 &&
             range->elements[0].kind == ScannedKind::integer &&
             range->elements[1].kind == ScannedKind::integer) {
             first = assertion.Member(u"draws").Element(0).AsInt();
             last = assertion.Member(u"draws").Element(1).AsInt();
+            if (*first > *last) {
+                // Read as it stands the range is empty, and an assertion about no draw holds.
+                result.position = positions.Of(range->offset);
+                result.asserted = "\"draws\" [" + std::to_string(*first) + ", " +
+                                  std::to_string(*last) +
+                                  "] runs backwards: give [from, to] with from at most to";
+                return result;
+            }
         }
-        if (!strategy.has_value() || !first.has_value() || *first < 0 || *last >= drawNumbers ||
-            *first > *last) {
-            result.description =
+        if (!strategy.has_value() || !first.has_value() || *first < 0 || *last >= drawNumbers) {
+            result.asserted =
                 "a draw assertion has \"draw\" (0 to 99) or \"draws\" [from, to], and "
                 "\"strategy\" (an integer, 0 for none)";
             return result;
         }
-        result.description =
-            "layer " + Quoted(layerId) +
-            (*first == *last ? " with draw r = " + std::to_string(*first)
-                             : " with every draw r from " + std::to_string(*first) + " to " +
-                                   std::to_string(*last)) +
-            " gives " + StrategyText(*strategy);
+        result.asserted = "layer " + Quoted(layerId) +
+                          (*first == *last ? " with draw r = " + std::to_string(*first)
+                                           : " with every draw r from " + std::to_string(*first) +
+                                                 " to " + std::to_string(*last)) +
+                          " gives " + StrategyText(*strategy);
+        result.outcome = AssertionResult::Outcome::failed;
         if (configured == configuration.layers.end()) {
-            result.description += ": the configuration has no such layer";
+            result.instead = "the configuration has no such layer";
             return result;
         }
         for (std::int32_t r = *first; r <= *last; ++r) {
             const std::int32_t answered = AnsweredAfter(configured->second.strategies, r);
             if (answered != *strategy) {
-                result.description +=
-                    ": r = " + std::to_string(r) + " gives " + StrategyText(answered);
+                result.instead = "r = " + std::to_string(r) + " gives " + StrategyText(answered);
                 return result;
             }
         }
-        result.passed = true;
+        result.outcome = AssertionResult::Outcome::passed;
         return result;
     }
 
@@ -167,7 +176,7 @@ class TestsFile {
         const std::u16string action =
             actionValue->kind == ScannedKind::string ? assertion.Member(u"action").AsString() : u"";
         if (action != u"keep" && action != u"redraw" && action != u"drop") {
-            result.description = "\"action\" is \"keep\", \"redraw\" or \"drop\"";
+            result.asserted = "\"action\" is \"keep\", \"redraw\" or \"drop\"";
             return result;
         }
         LayerFile record;
@@ -184,7 +193,7 @@ class TestsFile {
             recorded.consistent = recordConsistent;
             recorded.strategies.front().hit = 1;
         }
-        result.description =
+        result.asserted =
             (recordVer.has_value() ? "on a machine whose record has layer " + Quoted(layerId) +
                                          " with ver " + std::to_string(*recordVer) +
                                          " (consistent " + std::to_string(recordConsistent) + ")"
@@ -198,10 +207,11 @@ class TestsFile {
                                          ? "nothing (the layer is in neither file)"
                                          : VerdictName(planned->verdict);
         if (happened != Utf8(action)) {
-            result.description += ": it does " + happened;
+            result.outcome = AssertionResult::Outcome::failed;
+            result.instead = "it does " + happened;
             return result;
         }
-        result.passed = true;
+        result.outcome = AssertionResult::Outcome::passed;
         return result;
     }
 
@@ -213,6 +223,10 @@ class TestsFile {
 };
 
 }  // namespace
+
+std::string AssertionResult::Description() const {
+    return instead.empty() ? asserted : asserted + ": " + instead;
+}
 
 ConfigurationTestRun RunConfigurationTests(const std::u16string& testsPath) {
     const DryRun dryRun;

@@ -7,8 +7,9 @@
 //      {"layer": "L", "draws": [90, 99], "strategy": 0},    every r from 90 to 99 gives none
 //      {"layer": "L", "recordVer": 2, "action": "keep"},    a machine whose record holds L
 //                                                           with ver 2 keeps it (or "redraw",
-//                                                           "drop"); "recordConsistent": 0
-//                                                           records it with consistent 0
+//                                                           "drop"); "recordConsistent"
+//                                                           records it with that consistent
+//                                                           (default: the configuration's)
 //    ]}
 #pragma once
 
@@ -21,9 +22,17 @@
 namespace lumenpyx::authoring {
 
 struct AssertionResult {
+    enum class Outcome { passed, failed, invalid };
+
     TextPosition position;  // of the assertion in the tests file
-    bool passed = false;
-    std::string description;  // what was asserted, and when it failed what happened instead
+    Outcome outcome = Outcome::invalid;
+    // What was asserted; for an invalid assertion, what is wrong with it.
+    std::string asserted;
+    std::string instead;  // when it failed: what happens instead
+
+    bool Passed() const { return outcome == Outcome::passed; }
+    // The assertion, and when it failed what happens instead, as one line's text.
+    std::string Description() const;
 };
 
 struct ConfigurationTestRun {

@@ -6,39 +6,10 @@
 namespace lumenpyx::authoring {
 namespace {
 
-JsonValue FileJson(const std::u16string& path, LayerFile::Status status) {
-    JsonValue file = JsonValue::Object();
-    file.Set("path", JsonValue::String(PathText(path)))
-        .Set("status", JsonValue::String(StatusName(status)));
-    return file;
-}
-
 // The strategy the host is answered, or null for none.
 JsonValue AnsweredJson(const std::vector<StrategyEntry>& strategies) {
     const std::int32_t index = AnsweredIndex(strategies);
     return index < 0 ? JsonValue() : JsonValue::Integer(strategies[index].id);
-}
-
-const char* ReasonName(const LayerPlan& layer) {
-    switch (layer.verdict) {
-        case LayerPlan::Verdict::keep:
-            return "same-ver";
-        case LayerPlan::Verdict::drop:
-            return "no-longer-configured";
-        case LayerPlan::Verdict::redraw:
-            break;
-    }
-    switch (layer.reason) {
-        case LayerPlan::Reason::newLayer:
-            return "new";
-        case LayerPlan::Reason::versionChanged:
-            return "ver-changed";
-        case LayerPlan::Reason::recordedInconsistent:
-            return "recorded-inconsistent";
-        case LayerPlan::Reason::none:
-            break;
-    }
-    return "";
 }
 
 const char* SourceName(ConfigChoice::Source source) {
@@ -61,6 +32,35 @@ JsonValue TimedPathJson(const std::u16string& path, std::int64_t time) {
 }
 
 }  // namespace
+
+JsonValue FileJson(const std::u16string& path, LayerFile::Status status) {
+    JsonValue file = JsonValue::Object();
+    file.Set("path", JsonValue::String(PathText(path)))
+        .Set("status", JsonValue::String(StatusName(status)));
+    return file;
+}
+
+const char* PlanReasonName(const LayerPlan& layer) {
+    switch (layer.verdict) {
+        case LayerPlan::Verdict::keep:
+            return "same-ver";
+        case LayerPlan::Verdict::drop:
+            return "no-longer-configured";
+        case LayerPlan::Verdict::redraw:
+            break;
+    }
+    switch (layer.reason) {
+        case LayerPlan::Reason::newLayer:
+            return "new";
+        case LayerPlan::Reason::versionChanged:
+            return "ver-changed";
+        case LayerPlan::Reason::recordedInconsistent:
+            return "recorded-inconsistent";
+        case LayerPlan::Reason::none:
+            break;
+    }
+    return "";
+}
 
 const char* StatusName(LayerFile::Status status) {
     switch (status) {
@@ -98,7 +98,7 @@ JsonValue RefreshPlanJson(const RefreshPlan& plan) {
         JsonValue row = JsonValue::Object();
         row.Set("layer", JsonValue::String(Utf8(layer.id)))
             .Set("action", JsonValue::String(VerdictName(layer.verdict)))
-            .Set("reason", JsonValue::String(ReasonName(layer)))
+            .Set("reason", JsonValue::String(PlanReasonName(layer)))
             .Set("recordedVer", recorded ? JsonValue::Integer(layer.recordedVer) : JsonValue())
             .Set("configuredVer", layer.verdict != LayerPlan::Verdict::drop
                                       ? JsonValue::Integer(layer.configuredVer)
@@ -171,21 +171,28 @@ JsonValue SimulationJson(const Simulation& simulation) {
     JsonValue layers = JsonValue::Array();
     for (const LayerSimulation& layer : simulation.layers) {
         JsonValue strategies = JsonValue::Array();
-        for (std::size_t index = 0; index < layer.configured.strategies.size(); ++index) {
-            const StrategyEntry& strategy = layer.configured.strategies[index];
+        for (const StrategyRow& strategy : layer.rows) {
             JsonValue row = JsonValue::Object();
             row.Set("strategy", JsonValue::Integer(strategy.id))
-                .Set("name", JsonValue::String(Utf8(strategy.name)))
-                .Set("configuredPercent", JsonValue::Integer(strategy.percentage))
-                .Set("effectivePercent", JsonValue::Integer(layer.expected.answered[index]))
-                .Set("count", JsonValue::Integer(layer.answered[index]))
-                .Set("observedPercent", JsonValue::Number(layer.answered[index] * 100 / machines));
+                .Set("name", JsonValue::String(StrategyRowNames(layer.configured, strategy)))
+                .Set("given",
+                     JsonValue::Integer(static_cast<std::int64_t>(strategy.indices.size())))
+                .Set("configuredPercent", JsonValue::Integer(strategy.configuredPercent))
+                .Set("effectivePercent", JsonValue::Integer(strategy.effectivePercent))
+                .Set("count", JsonValue::Integer(strategy.machines))
+                .Set("seconds", JsonValue::Integer(strategy.seconds))
+                .Set("observedPercent", JsonValue::Number(strategy.machines * 100 / machines));
             strategies.Append(std::move(row));
         }
         JsonValue none = JsonValue::Object();
         none.Set("effectivePercent", JsonValue::Integer(layer.expected.nothingHit))
             .Set("count", JsonValue::Integer(layer.nothing))
+            .Set("seconds", JsonValue::Integer(layer.nothingSeconds))
             .Set("observedPercent", JsonValue::Number(layer.nothing * 100 / machines));
+        JsonValue partings = JsonValue::Array();
+        for (const std::string& parting : layer.partings) {
+            partings.Append(JsonValue::String(parting));
+        }
         const std::optional<double> changed = ChangedPercent(simulation, layer);
         JsonValue row = JsonValue::Object();
         row.Set("layer", JsonValue::String(Utf8(layer.configured.id)))
@@ -196,18 +203,30 @@ JsonValue SimulationJson(const Simulation& simulation) {
             .Set("chiSquare", JsonValue::Number(layer.test.statistic))
             .Set("degreesOfFreedom", JsonValue::Integer(layer.test.degreesOfFreedom))
             .Set("pValue", JsonValue::Number(layer.test.pValue))
-            .Set("verdict", JsonValue::String(VerdictText(layer.test)))
+            .Set("judged", JsonValue::Boolean(!layer.tooFewSeconds))
+            .Set("verdict", JsonValue::String(LayerVerdictText(layer)))
+            .Set("partings", std::move(partings))
             .Set("bumped", JsonValue::Boolean(layer.changed.has_value()))
             .Set("bumpChangedPercent",
                  changed.has_value() ? JsonValue::Number(*changed) : JsonValue());
         layers.Append(std::move(row));
+    }
+    JsonValue dropped = JsonValue::Array();
+    for (const DroppedLayer& layer : simulation.dropped) {
+        JsonValue row = JsonValue::Object();
+        row.Set("layer", JsonValue::String(Utf8(layer.id)))
+            .Set("reason", JsonValue::String(layer.reason));
+        dropped.Append(std::move(row));
     }
     JsonValue document = JsonValue::Object();
     document.Set("command", JsonValue::String("simulate"))
         .Set("machines", JsonValue::Integer(simulation.options.machines))
         .Set("seed", JsonValue::Integer(simulation.options.firstSecond))
         .Set("window", JsonValue::Integer(simulation.options.window))
-        .Set("layers", std::move(layers));
+        .Set("startSeconds", JsonValue::Integer(simulation.startSeconds))
+        .Set("clumped", JsonValue::Boolean(Clumped(simulation)))
+        .Set("layers", std::move(layers))
+        .Set("dropped", std::move(dropped));
     return document;
 }
 

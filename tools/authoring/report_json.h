@@ -15,6 +15,13 @@ JsonValue ShowJson(const std::u16string& recordPath, const LayerFile& record,
                    const ConfigChoice& choice);
 JsonValue SimulationJson(const Simulation& simulation);
 
+// {"path", "status"} of a file the command read.
+JsonValue FileJson(const std::u16string& path, LayerFile::Status status);
+
+// Why a layer is kept, redrawn or dropped: "same-ver", "new", "ver-changed",
+// "recorded-inconsistent" or "no-longer-configured".
+const char* PlanReasonName(const LayerPlan& layer);
+
 // "missing", "unparsed", "no-layer" or "read".
 const char* StatusName(LayerFile::Status status);
 

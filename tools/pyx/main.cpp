@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diff_command.h"
 #include "exit_codes.h"
 #include "key_suggestion.h"
 #include "lint_command.h"
@@ -32,6 +33,8 @@ constexpr Command commands[] = {
     {"simulate", "the split a configuration gives over many simulated machines",
      pyx::SimulateCommand},
     {"plan", "what the next refresh would keep, redraw or drop on a machine", pyx::PlanCommand},
+    {"diff", "what the machines running OLD do at their next start once they get NEW",
+     pyx::DiffCommand},
     {"show", "a machine's record and the configuration file the component would choose",
      pyx::ShowCommand},
     {"test", "check an author's assertions about a configuration (FILE.tests.json)",

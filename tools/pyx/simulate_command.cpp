@@ -21,10 +21,15 @@ const char* const simulateUsage =
     "Runs the component's merge and draw of the configuration FILE for N simulated machines\n"
     "that have no record yet, and prints per layer the split the hosts are answered beside\n"
     "the configured one (configured and effective %, count, observed %, a bar) and a\n"
-    "verdict: \"consistent with the configuration\", or \"skewed: p < 0.001\" by a chi-square\n"
-    "test.\n"
+    "verdict. The verdict compares the split with what the configuration promises, each\n"
+    "strategy its percentage: where the draw gives otherwise (percentages above 100, a\n"
+    "negative one, a strategy id given twice, shown once) it says \"differs from the\n"
+    "configuration\" and names each difference; a chi-square test of the observed split\n"
+    "says \"consistent with the configuration\" or \"skewed: p < 0.001\". Layers the\n"
+    "component drops are named.\n"
     "The component seeds its draw with the second its host starts, so machine i starts at\n"
-    "second S + i * SECONDS / N: machines that start in the same second draw alike.\n"
+    "second S + i * SECONDS / N: machines that start in the same second draw alike. With\n"
+    "fewer SECONDS than machines pyx warns, and the test counts start seconds, not machines.\n"
     "\n"
     "  --machines N      simulated machines (default 10000)\n"
     "  --seed S          the first machine's start second (default 1700000000, so that\n"
@@ -39,9 +44,11 @@ const char* const simulateUsage =
     "Example:\n"
     "  pyx simulate data/pyxconfig.json --machines 50000 --bump onboarding-tour\n"
     "\n"
-    "The exit code is 0 on success, 2 when FILE cannot be read or holds no usable layer, or\n"
-    "for a wrong command line. With --format json a failure prints its document too:\n"
-    "{\"command\": \"simulate\", \"error\": \"...\", \"exitCode\": 2}.\n";
+    "The exit code is 0 when every layer is as configured, 1 when one differs from the\n"
+    "configuration, is skewed or is dropped, 2 for a wrong command line or a FILE that is\n"
+    "missing, cannot be read, does not parse or holds no usable layer. With --format json a\n"
+    "failure prints its document too: {\"command\": \"simulate\", \"error\": \"...\",\n"
+    "\"exitCode\": 2}.\n";
 
 // The failure said on standard error and, where JSON was asked for, as the run's document, so
 // that a script reading the output always finds one.
@@ -117,11 +124,12 @@ int SimulateCommand(const std::vector<std::string>& arguments) {
         configuration.layers.find(*simulation.bumpLayer) == configuration.layers.end()) {
         return UsageError("--bump: no layer " + bump->second + " in " + file);
     }
-    const Simulation result = Simulate(configuration.layers, simulation);
+    Simulation result = Simulate(configuration.layers, simulation);
+    result.dropped = DroppedLayers(TextOfArgument(file), configuration.layers);
     std::fputs(*format == OutputFormat::json ? SimulationJson(result).Text().c_str()
                                              : SimulationText(result).c_str(),
                stdout);
-    return exitClean;
+    return SimulationHasFindings(result) ? exitFindings : exitClean;
 }
 
 }  // namespace pyx

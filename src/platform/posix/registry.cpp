@@ -3,13 +3,13 @@
 #include <sys/stat.h>
 #include <time.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
 
+#include "platform/posix/registry_file_change.h"
 #include "platform/registry_file_format.h"
 
 namespace lumenpyx::platform::posix {
@@ -86,25 +86,13 @@ FileState ReadRegistryBytes(const std::string& path, std::string& bytes) {
                                                                 : FileState::unreadable;
 }
 
-std::int64_t Nanoseconds(const timespec& time) {
-    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
-
-// A file's times move in steps of the system's coarse clock (whole seconds on some file
-// systems): a write within the step of the last one leaves the identity as it was. A file
-// changed that recently is therefore read again next time.
+// A file changed within the coarse clock's margin is read again next time.
 bool MayChangeUnseen(const FileIdentity& identity, const timespec& readAt) {
     timespec step{};
     if (::clock_getres(CLOCK_REALTIME_COARSE, &step) != 0) {
         return true;
     }
-    std::int64_t margin = 2 * Nanoseconds(step);
-    if (identity.modified.tv_nsec == 0 && identity.changed.tv_nsec == 0) {
-        margin += 1'000'000'000;
-    }
-    const std::int64_t latest =
-        std::max(Nanoseconds(identity.modified), Nanoseconds(identity.changed));
-    return Nanoseconds(readAt) - latest < margin;
+    return FileMayChangeUnseen(identity.modified, identity.changed, readAt, step);
 }
 
 const RegistryFile& NoRegistryFile() {

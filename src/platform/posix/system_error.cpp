@@ -13,8 +13,9 @@
 namespace lumenpyx::platform {
 
 void ClearLastError() {
-    errno = 0;
+    // dlerror may itself set errno, so it goes first.
     ::dlerror();
+    errno = 0;
 }
 
 std::optional<std::string> LastErrorText() {
