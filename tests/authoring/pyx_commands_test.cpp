@@ -667,6 +667,16 @@ TEST_F(PyxCommandsTest, AFifoIsNotARegularFile) {
                                  "a regular file [unreadable-file]\n");
 }
 
+// A record whose one layer the configurations below do not have.
+const char* const recordOfLayerK =
+    R"([{"id": "K", "ver": 1, "consistent": 1, "strategies": [{"id": 1, "hit": 1, )"
+    R"("percentage": 100}]}])";
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
 const char* const forcedConfiguration =
     R"([{"id": "L", "ver": 4, "consistent": 1, "strategies": [{"id": 7, "name": "a", )"
     R"("percentage": 50}, {"id": 8, "name": "b", "percentage": 50}]}])";
@@ -706,10 +716,7 @@ TEST_F(PyxCommandsTest, ForceRefusesARecordItMayNotRead) {
     using std::filesystem::perms;
     const auto data = directory.Path() / "data";
     WriteFile(data / "pyxconfig.json", forcedConfiguration);
-    const std::string recordBytes =
-        R"([{"id": "K", "ver": 1, "consistent": 1, "strategies": [{"id": 1, "hit": 1, )"
-        R"("percentage": 100}]}])";
-    WriteFile(data / "pyxrecord.json", recordBytes);
+    WriteFile(data / "pyxrecord.json", recordOfLayerK);
     // Everybody may pass and write the folders, so that only the record's own mode stops pyx.
     for (const auto& folder : {directory.Path(), data}) {
         std::filesystem::permissions(folder, perms::all);
@@ -717,29 +724,26 @@ TEST_F(PyxCommandsTest, ForceRefusesARecordItMayNotRead) {
     std::filesystem::permissions(data / "pyxconfig.json",
                                  perms::owner_read | perms::group_read | perms::others_read);
     std::filesystem::permissions(data / "pyxrecord.json", perms::owner_read | perms::owner_write);
-    const ChildResult result =
-        RunChild(setpriv,
-                 {"--reuid=65534", "--regid=65534", "--clear-groups", LUMENPYX_AUTHORING_PYX,
-                  "force", "--data-dir", Utf8Path(directory.Path()), "L", "7"},
-                 scratch.Path());
+    const auto forceAsNobody = [&] {
+        return RunChild(setpriv,
+                        {"--reuid=65534", "--regid=65534", "--clear-groups", LUMENPYX_AUTHORING_PYX,
+                         "force", "--data-dir", Utf8Path(directory.Path()), "L", "7"},
+                        scratch.Path());
+    };
+    const ChildResult result = forceAsNobody();
     if (result.errors.find("setpriv: ") == 0) {
         GTEST_SKIP() << "setpriv cannot drop to user 65534 here: " << result.errors;
     }
     EXPECT_EQ(result.exitCode, exitTrouble) << result.output;
     EXPECT_NE(result.errors.find(" cannot be read: Permission denied"), std::string::npos)
         << result.errors;
-    std::ifstream kept(data / "pyxrecord.json", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), recordBytes);
+    EXPECT_EQ(FileText(data / "pyxrecord.json"), recordOfLayerK);
 
     // Readable, in a folder the user may not write: the system's reason, and what helps.
     std::filesystem::permissions(data / "pyxrecord.json", perms::all);
     std::filesystem::permissions(data, perms::owner_all | perms::group_read | perms::group_exec |
                                            perms::others_read | perms::others_exec);
-    const ChildResult unwritable =
-        RunChild(setpriv,
-                 {"--reuid=65534", "--regid=65534", "--clear-groups", LUMENPYX_AUTHORING_PYX,
-                  "force", "--data-dir", Utf8Path(directory.Path()), "L", "7"},
-                 scratch.Path());
+    const ChildResult unwritable = forceAsNobody();
     EXPECT_EQ(unwritable.exitCode, exitTrouble) << unwritable.output;
     EXPECT_EQ(unwritable.errors, "pyx force: the record " + Utf8Path(data / "pyxrecord.json") +
                                      " could not be written: Permission denied (write access to "
@@ -751,10 +755,7 @@ TEST_F(PyxCommandsTest, ForceRefusesARecordItMayNotRead) {
 TEST_F(PyxCommandsTest, ForceSaysWhyTheRecordWasNotWritten) {
     const auto data = directory.Path() / "data";
     WriteFile(data / "pyxconfig.json", forcedConfiguration);
-    const std::string recordBytes =
-        R"([{"id": "K", "ver": 1, "consistent": 1, "strategies": [{"id": 1, "hit": 1, )"
-        R"("percentage": 100}]}])";
-    WriteFile(data / "pyxrecord.json", recordBytes);
+    WriteFile(data / "pyxrecord.json", recordOfLayerK);
     using std::filesystem::perms;
     std::filesystem::permissions(data / "pyxrecord.json",
                                  perms::owner_write | perms::group_write | perms::others_write,
@@ -766,8 +767,7 @@ TEST_F(PyxCommandsTest, ForceSaysWhyTheRecordWasNotWritten) {
     EXPECT_EQ(result.errors, "pyx force: the record " + Utf8Path(data / "pyxrecord.json") +
                                  " could not be written: it is read-only; make it writable "
                                  "first\n");
-    std::ifstream kept(data / "pyxrecord.json", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), recordBytes);
+    EXPECT_EQ(FileText(data / "pyxrecord.json"), recordOfLayerK);
 }
 
 // A host's cycle holds the record lock: force waits for it, then writes.

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
+#include "command_failure.h"
 #include "command_line_text.h"
 #include "command_options.h"
 #include "engine/record_lock.h"
 #include "exit_codes.h"
-#include "failure_document.h"
 #include "layer_file.h"
 #include "machine_options.h"
 #include "platform/platform.h"
@@ -76,16 +76,8 @@ const char* const resetUsage =
     "record, DIR is not a directory, the record cannot be read or written, or for a wrong\n"
     "command line.\n";
 
-// A failure said on standard error and, where JSON was asked for, as the run's document.
 int Trouble(const char* command, const std::string& message, bool json, bool usage = false) {
-    std::fprintf(stderr, "pyx %s: %s\n", command, message.c_str());
-    if (usage) {
-        std::fprintf(stderr, "Try 'pyx %s --help'.\n", command);
-    }
-    if (json) {
-        PrintFailureDocument(command, message);
-    }
-    return exitTrouble;
+    return CommandFailure(command, message, usage, json);
 }
 
 // The options of both commands; answers the exit code when they are wrong.

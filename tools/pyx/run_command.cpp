@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <optional>
 
+#include "command_failure.h"
 #include "command_line_text.h"
 #include "command_options.h"
 #include "data_directory.h"
 #include "engine/document_schema.h"
 #include "engine/layer_entry.h"
 #include "exit_codes.h"
-#include "failure_document.h"
 #include "json/value.h"
 #include "json_output.h"
 #include "key_suggestion.h"
@@ -60,14 +60,8 @@ struct RunOptions {
     bool json = false;
 };
 
-// A failure said on standard error and, where JSON was asked for, as the run's document.
 int Failure(const std::string& message, bool usage, bool json) {
-    std::fprintf(stderr, "pyx run: %s\n%s", message.c_str(),
-                 usage ? "Try 'pyx run --help'.\n" : "");
-    if (json) {
-        PrintFailureDocument("run", message);
-    }
-    return lumenpyx::authoring::exitTrouble;
+    return CommandFailure("run", message, usage, json);
 }
 
 // Answers an exit code when the command line is wrong.

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "command_failure.h"
 #include "command_line_text.h"
 #include "command_options.h"
 #include "exit_codes.h"
-#include "failure_document.h"
 #include "layer_file.h"
 #include "lint.h"
 #include "report_json.h"
@@ -50,15 +50,8 @@ const char* const simulateUsage =
     "failure prints its document too: {\"command\": \"simulate\", \"error\": \"...\",\n"
     "\"exitCode\": 2}.\n";
 
-// The failure said on standard error and, where JSON was asked for, as the run's document, so
-// that a script reading the output always finds one.
 int Failure(const std::string& message, bool usage, bool json) {
-    std::fprintf(stderr, "pyx simulate: %s\n%s", message.c_str(),
-                 usage ? "Try 'pyx simulate --help'.\n" : "");
-    if (json) {
-        PrintFailureDocument("simulate", message);
-    }
-    return lumenpyx::authoring::exitTrouble;
+    return CommandFailure("simulate", message, usage, json);
 }
 
 }  // namespace
