@@ -19,6 +19,10 @@ void ClearLastError();
 // none was recorded since ClearLastError.
 std::optional<std::string> LastErrorText();
 
+// True when the calling thread's last error is a refused access (EACCES or EPERM;
+// ERROR_ACCESS_DENIED): most likely another user's file or folder.
+bool LastErrorIsAccessDenied();
+
 // Why the last LoadModule of the calling thread failed, in the loader's words (POSIX: dlerror,
 // else the last error; Windows: the last error); empty when it gave none.
 std::optional<std::string> LastLoadErrorText();

@@ -41,6 +41,7 @@ TEST(SystemErrorTest, NoLastErrorAfterItWasCleared) {
     const std::optional<std::string> text = LastErrorText();
     ASSERT_TRUE(text.has_value());
     EXPECT_FALSE(text->empty());
+    EXPECT_FALSE(LastErrorIsAccessDenied());  // missing, not refused
 }
 
 TEST(StandardInputTest, ReadsToTheEndWithinTheBoundAndStopsPastIt) {

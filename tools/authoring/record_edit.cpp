@@ -133,7 +133,7 @@ std::optional<std::string> ResetLayers(LayerTable& record, const std::vector<std
 }
 
 bool WriteRecord(const std::u16string& dataDirectory, const LayerTable& layers,
-                 platform::Platform& writeTo) {
+                 platform::Platform& writeTo, WriteFailure* failure) {
     const DryRun quiet;
     RecordWritingPlatform recordWriting(writeTo);
     const platform::ScopedPlatform scope(recordWriting);
@@ -141,17 +141,22 @@ bool WriteRecord(const std::u16string& dataDirectory, const LayerTable& layers,
     manager.dataDir = dataDirectory;
     manager.layers = layers;
     const boost::mutex::scoped_lock lock(manager.lock);
+    platform::ClearLastError();
     if (manager.SaveRecord()) {
         return true;
     }
+    // Taken before anything else is asked of the system.
+    WriteFailure failed{platform::LastErrorText(), platform::LastErrorIsAccessDenied()};
     // A record without layers is the component's empty file, which SaveRecord reports as not
-    // saved although it replaced the file. Nothing is asked otherwise, so that the system's
-    // last error is still the failed write's.
-    if (!layers.empty()) {
-        return false;
-    }
+    // saved although it replaced the file.
     const auto written = platform::CurrentPlatform().FindFile(DataFilePath(manager, 0));
-    return written.has_value() && !written->directory && written->size == 0;
+    if (layers.empty() && written.has_value() && !written->directory && written->size == 0) {
+        return true;
+    }
+    if (failure != nullptr) {
+        *failure = std::move(failed);
+    }
+    return false;
 }
 
 std::optional<std::string> ReadRecordForEdit(const std::u16string& path, LayerTable& layers) {

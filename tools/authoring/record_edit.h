@@ -31,11 +31,16 @@ std::optional<std::string> ResetLayers(LayerTable& record, const std::vector<std
 // record is there but its bytes cannot be read: an edit would then replace what it never saw.
 std::optional<std::string> ReadRecordForEdit(const std::u16string& path, LayerTable& layers);
 
+// Why a write of the record failed, as the system said it right after the failure.
+struct WriteFailure {
+    std::optional<std::string> reason;  // the system's words, when it gave any
+    bool accessDenied = false;          // most likely another user's file or folder
+};
+
 // Writes the layers as the record of the data directory with the component's SaveRecord, on a
 // platform that passes only file and directory writes to writeTo: no log, no registry key, no
-// reporter. True when the record was replaced; on false with layers, the system's last error
-// is the failed write's.
+// reporter. True when the record was replaced; on false, failure (when given) says why.
 bool WriteRecord(const std::u16string& dataDirectory, const LayerTable& layers,
-                 platform::Platform& writeTo);
+                 platform::Platform& writeTo, WriteFailure* failure = nullptr);
 
 }  // namespace lumenpyx::authoring

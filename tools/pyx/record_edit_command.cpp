@@ -10,7 +10,6 @@
 #include "layer_file.h"
 #include "machine_options.h"
 #include "platform/platform.h"
-#include "platform/system_error.h"
 #include "record_edit.h"
 #include "refresh_plan.h"
 #include "report_json.h"
@@ -94,17 +93,19 @@ std::optional<int> CheckOptions(const char* command, const CommandOptions& optio
 }
 
 // Why the record could not be written, in the system's words, and what likely helps.
-std::string WriteProblem(const std::u16string& recordPath) {
+std::string WriteProblem(const std::u16string& recordPath, const WriteFailure& failure) {
     std::string problem = "the record " + PathText(recordPath) + " could not be written";
     const auto attributes = lumenpyx::platform::CurrentPlatform().QueryAttributes(recordPath);
     if (attributes.has_value() && attributes->readOnly) {
         return problem + ": it is read-only; make it writable first";
     }
-    if (const auto reason = lumenpyx::platform::LastErrorText()) {
-        problem += ": " + *reason;
+    if (failure.reason.has_value()) {
+        problem += ": " + *failure.reason;
     }
-    return problem +
-           " (write access to its folder is needed: run pyx as the user the host runs as)";
+    if (failure.accessDenied) {
+        problem += " (write access to its folder is needed: run pyx as the user the host runs as)";
+    }
+    return problem;
 }
 
 // The record lock as a host's cycle takes it, so that a host starting meanwhile neither
@@ -140,9 +141,10 @@ int EditRecord(const char* command, const MachineFiles& files, bool json, Edit e
         if (const std::optional<std::string> problem = edit(record)) {
             return Trouble(command, *problem, json);
         }
-        lumenpyx::platform::ClearLastError();
-        if (!WriteRecord(files.dataDirectory, record, lumenpyx::platform::SystemPlatform())) {
-            return Trouble(command, WriteProblem(files.record), json);
+        WriteFailure failure;
+        if (!WriteRecord(files.dataDirectory, record, lumenpyx::platform::SystemPlatform(),
+                         &failure)) {
+            return Trouble(command, WriteProblem(files.record, failure), json);
         }
     }
     const RefreshPlan plan = PlanRefresh(files.record, files.configuration);

@@ -25,6 +25,10 @@ std::optional<std::string> LastErrorText() {
     return std::string(std::strerror(errno));
 }
 
+bool LastErrorIsAccessDenied() {
+    return errno == EACCES || errno == EPERM;
+}
+
 std::optional<std::string> LastLoadErrorText() {
     if (const char* loader = ::dlerror()) {
         return std::string(loader);

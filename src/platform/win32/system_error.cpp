@@ -40,6 +40,10 @@ std::optional<std::string> LastErrorText() {
     return MessageOf(GetLastError());
 }
 
+bool LastErrorIsAccessDenied() {
+    return GetLastError() == ERROR_ACCESS_DENIED;
+}
+
 std::optional<std::string> LastLoadErrorText() {
     return LastErrorText();
 }
