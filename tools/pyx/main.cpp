@@ -95,7 +95,8 @@ void PrintUsage(std::FILE* stream) {
         "\n"
         "Exit codes, the same for every command:\n"
         "  0  clean: the command did its job and found nothing to report\n"
-        "  1  findings: lint findings, failed assertions, a layer named that nothing holds\n"
+        "  1  findings: lint findings, failed assertions, an edit that will not be delivered,\n"
+        "     a split unlike the configuration's, a layer named that nothing holds\n"
         "  2  the command could not do its job: a wrong command line, input that cannot be\n"
         "     read or used, a library that does not load, a record that was not written\n",
         stream);
