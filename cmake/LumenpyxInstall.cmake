@@ -17,11 +17,19 @@ install(FILES "${PROJECT_SOURCE_DIR}/include/lumenpyx/tester.h"
               "${LUMENPYX_GENERATED_INCLUDE}/lumenpyx/version.h"
         DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/lumenpyx")
 
+# The documents keep the repository's layout (docs/ beside README.md and schema/), so that their
+# relative links resolve where they are installed too.
 install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
-              "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/docs/configuration.md"
+              "${PROJECT_SOURCE_DIR}/LICENSE"
+        DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+install(FILES "${PROJECT_SOURCE_DIR}/docs/configuration.md"
               "${PROJECT_SOURCE_DIR}/docs/integration.md" "${PROJECT_SOURCE_DIR}/docs/performance.md"
               "${PROJECT_SOURCE_DIR}/docs/performance-history.md"
-        DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+              "${PROJECT_SOURCE_DIR}/docs/architecture.md"
+        DESTINATION "${CMAKE_INSTALL_DOCDIR}/docs")
+# The licence at the package's top, where whoever unpacks it looks first; only in the package, as
+# an installation's top may be a shared prefix such as /usr/local.
+install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION . COMPONENT package_top EXCLUDE_FROM_ALL)
 install(FILES "${PROJECT_SOURCE_DIR}/tools/rquill/README.md" DESTINATION "${CMAKE_INSTALL_DOCDIR}"
         RENAME rquill.md)
 # The standalone hosts, the C reporter and their data directory, to copy and build.
@@ -36,8 +44,13 @@ if(WIN32)
 else()
   set(lumenpyx_library_destination "${CMAKE_INSTALL_LIBDIR}")
 endif()
-# The file name is the built target's, filled in when the build system is generated.
-set(lumenpyx_library_file_name "$<TARGET_FILE_NAME:lumenpyx>")
+# The name hosts load; on Linux the link to the versioned file.
+set(lumenpyx_library_file_name "${LUMENPYX_LIBRARY_FILE_NAME}")
+# pyx run finds the libraries of its installation from its own folder through this path.
+file(RELATIVE_PATH lumenpyx_library_folder_from_pyx "/${CMAKE_INSTALL_BINDIR}"
+     "/${lumenpyx_library_destination}")
+target_compile_definitions(pyx PRIVATE
+  "LUMENPYX_INSTALLED_LIBRARY_FOLDER=\"${lumenpyx_library_folder_from_pyx}\"")
 set(package_config_destination "${CMAKE_INSTALL_LIBDIR}/cmake/lumenpyx")
 configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/lumenpyxConfig.cmake.in"
                               "${PROJECT_BINARY_DIR}/package-config/lumenpyxConfig.cmake.in"
@@ -51,3 +64,22 @@ write_basic_package_version_file("${PROJECT_BINARY_DIR}/package-config/lumenpyxC
 install(FILES "${PROJECT_BINARY_DIR}/package-config/lumenpyxConfig.cmake"
               "${PROJECT_BINARY_DIR}/package-config/lumenpyxConfigVersion.cmake"
         DESTINATION "${package_config_destination}")
+
+# The installed programs and libraries, relative to the prefix, for the binaries document below
+# and the package's symbols archive.
+set(lumenpyx_installed_binaries
+    "${lumenpyx_library_destination}/$<TARGET_FILE_NAME:lumenpyx>"
+    "${lumenpyx_library_destination}/$<TARGET_FILE_NAME:rquill>"
+    "${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:pyx>")
+list(JOIN lumenpyx_installed_binaries "\n" lumenpyx_installed_binaries_text)
+set(LUMENPYX_INSTALLED_BINARIES "${PROJECT_BINARY_DIR}/package-config/installed_binaries.txt")
+file(GENERATE OUTPUT "${LUMENPYX_INSTALLED_BINARIES}" CONTENT "${lumenpyx_installed_binaries_text}\n")
+# binaries.md: their sizes and the system libraries they need, taken from the files as installed
+# (stripped in the package), so no figure is kept by hand.
+install(CODE "
+  set(PREFIX \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  set(DOCUMENT \"\${PREFIX}/${CMAKE_INSTALL_DOCDIR}/binaries.md\")
+  set(BINARIES \"${LUMENPYX_INSTALLED_BINARIES}\")
+  set(OBJDUMP \"${CMAKE_OBJDUMP}\")
+  set(TITLE \"The binaries of lumenpyx ${PROJECT_VERSION}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/write_binaries_document.cmake\")")

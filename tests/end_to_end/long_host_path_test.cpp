@@ -34,7 +34,7 @@ std::filesystem::path Install(const std::filesystem::path& folder,
     const std::filesystem::path library = BuiltFile(LUMENPYX_E2E_LIBRARY);
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(host, folder / host.filename());
-    std::filesystem::copy_file(library, libraryFolder / library.filename(),
+    std::filesystem::copy_file(library, libraryFolder / LUMENPYX_E2E_LIBRARY_FILE_NAME,
                                std::filesystem::copy_options::skip_existing);
     return folder / host.filename();
 }

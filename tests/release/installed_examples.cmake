@@ -1,14 +1,20 @@
-# Installs the build, stripped as the release package is, into a fresh prefix, builds the
-# installed copy of the standalone examples against it through find_package, and runs them as a
-# product would: the C++ and the C host must answer what the in-tree example host answers on the
-# same data directory, and the C reporter, which the component finds at
-# operation/cas/rquill.dll, must receive every record.
+# Installs the build, stripped as the release package is, into a fresh prefix (or takes the
+# unpacked release package PACKAGE_DIR), builds the installed copy of the standalone examples
+# against it through find_package as docs/integration.md says, and runs them as a product would:
+# the C++ and the C host must answer what the in-tree example host answers on the same data
+# directory, and the C reporter, which the component finds at operation/cas/rquill.dll, must
+# receive every record. Cross-compiling, the package's own copy of the toolchain file is used.
 #
-# cmake -DBUILD_DIR=... -DWORK_DIR=... -DGENERATOR=... -DIN_TREE_HOST=... -DLIBRARY=...
+# cmake -DBUILD_DIR=...|-DPACKAGE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DIN_TREE_HOST=...
+#       -DLIBRARY=... -DLIBRARY_FILE_NAME=...
 #       [-DTOOLCHAIN_FILE=... -DWINE_RUN=... -DWINE_PREFIX=...] -P installed_examples.cmake
 
 file(REMOVE_RECURSE "${WORK_DIR}")
-set(prefix "${WORK_DIR}/prefix")
+if(PACKAGE_DIR)
+  set(prefix "${PACKAGE_DIR}")
+else()
+  set(prefix "${WORK_DIR}/prefix")
+endif()
 set(examples "${prefix}/share/doc/lumenpyx/examples")
 
 # run_checked(OUTPUT COMMAND...): runs COMMAND, which must succeed; OUTPUT gets what it printed.
@@ -21,11 +27,18 @@ function(run_checked output_variable)
   set(${output_variable} "${output}" PARENT_SCOPE)
 endfunction()
 
-run_checked(ignored "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" --strip)
+if(NOT PACKAGE_DIR)
+  run_checked(ignored "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" --strip)
+endif()
 
 if(TOOLCHAIN_FILE)
+  get_filename_component(toolchain_name "${TOOLCHAIN_FILE}" NAME)
+  set(toolchain "${prefix}/share/lumenpyx/${toolchain_name}")
+  if(NOT EXISTS "${toolchain}")
+    message(FATAL_ERROR "${prefix} does not ship the toolchain file ${toolchain_name}")
+  endif()
   # The toolchain confines find_package to the MinGW root, so the package is named directly.
-  set(find_options "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}"
+  set(find_options "-DCMAKE_TOOLCHAIN_FILE=${toolchain}"
                    "-Dlumenpyx_DIR=${prefix}/lib/cmake/lumenpyx")
 else()
   set(find_options "-DCMAKE_PREFIX_PATH=${prefix}")
@@ -33,7 +46,7 @@ endif()
 run_checked(configured "${CMAKE_COMMAND}" -S "${examples}/host" -B "${WORK_DIR}/build"
             -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release ${find_options})
 # The package names the component's file, which the hosts load, and its installed folder.
-get_filename_component(library_name "${LIBRARY}" NAME)
+set(library_name "${LIBRARY_FILE_NAME}")
 if(WINE_RUN)
   set(library_folder bin)
 else()
@@ -45,7 +58,8 @@ endif()
 run_checked(ignored "${CMAKE_COMMAND}" --build "${WORK_DIR}/build")
 
 # The in-tree host beside the built library, as the end-to-end tests install it.
-file(COPY "${IN_TREE_HOST}" "${LIBRARY}" DESTINATION "${WORK_DIR}/in-tree")
+file(COPY "${IN_TREE_HOST}" DESTINATION "${WORK_DIR}/in-tree")
+file(COPY_FILE "${LIBRARY}" "${WORK_DIR}/in-tree/${LIBRARY_FILE_NAME}")
 get_filename_component(in_tree_host_name "${IN_TREE_HOST}" NAME)
 file(COPY "${examples}/data" DESTINATION "${WORK_DIR}/app")
 

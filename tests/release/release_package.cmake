@@ -1,8 +1,12 @@
 # Builds the release package as `--target package` does and checks it: exactly the files of the
-# expected list, below one folder named after the package, every binary stripped.
+# expected list (@VERSION@ and @VERSION_MAJOR@ in it stand for the version), below one folder
+# named after the package, every binary stripped; SHA256SUMS beside it verifies; the symbols
+# archive holds the same binaries unstripped; binaries.md gives their sizes; every relative link
+# of the packaged documents resolves inside the package. The package stays unpacked in
+# WORK_DIR/unpacked for the tests that run it.
 #
 # cmake -DBUILD_DIR=... -DWORK_DIR=... -DPACKAGE_FILE_NAME=... -DEXPECTED_FILES=... -DOBJDUMP=...
-#       -P release_package.cmake
+#       -DVERSION=... -DVERSION_MAJOR=... -P release_package.cmake
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 execute_process(COMMAND "${CMAKE_CPACK_COMMAND}" --config "${BUILD_DIR}/CPackConfig.cmake"
@@ -24,7 +28,11 @@ foreach(entry IN LISTS entries)
   endif()
 endforeach()
 list(SORT files)
-file(STRINGS "${EXPECTED_FILES}" expected REGEX "^[^#]")
+file(READ "${EXPECTED_FILES}" expected)
+string(CONFIGURE "${expected}" expected @ONLY)
+string(REGEX REPLACE "#[^\n]*\n" "" expected "${expected}")
+string(REGEX REPLACE "\n$" "" expected "${expected}")
+string(REPLACE "\n" ";" expected "${expected}")
 list(SORT expected)
 if(NOT files STREQUAL expected)
   list(JOIN files "\n  " got)
@@ -41,18 +49,168 @@ endforeach()
 file(MAKE_DIRECTORY "${WORK_DIR}/unpacked")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${archive}"
                 WORKING_DIRECTORY "${WORK_DIR}/unpacked")
-file(GLOB binaries "${WORK_DIR}/unpacked/${PACKAGE_FILE_NAME}/bin/*"
-                   "${WORK_DIR}/unpacked/${PACKAGE_FILE_NAME}/lib/*.so"
-                   "${WORK_DIR}/unpacked/${PACKAGE_FILE_NAME}/lib/*.dll")
+set(package "${WORK_DIR}/unpacked/${PACKAGE_FILE_NAME}")
+file(GLOB binaries LIST_DIRECTORIES false RELATIVE "${package}"
+     "${package}/bin/*" "${package}/lib/*.so*" "${package}/lib/*.dll")
+set(linked "")
 foreach(binary IN LISTS binaries)
-  execute_process(COMMAND "${OBJDUMP}" -h "${binary}" OUTPUT_VARIABLE sections
+  if(IS_SYMLINK "${package}/${binary}")
+    list(APPEND linked "${binary}")
+  endif()
+endforeach()
+if(linked)
+  list(REMOVE_ITEM binaries ${linked})
+endif()
+
+# text_section(FILE OUTPUT): the size and address of the file's code, which stripping keeps.
+function(text_section file output_variable)
+  execute_process(COMMAND "${OBJDUMP}" -h "${file}" OUTPUT_VARIABLE sections
                   RESULT_VARIABLE status)
-  if(NOT status EQUAL 0 OR sections MATCHES "\\.debug_")
+  if(NOT status EQUAL 0 OR NOT sections MATCHES "\n *[0-9]+ +\\.text +([0-9a-f]+ +[0-9a-f]+)")
+    message(FATAL_ERROR "objdump cannot read the sections of ${file}:\n${sections}")
+  endif()
+  set(${output_variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  set(${output_variable}_debug FALSE PARENT_SCOPE)
+  if(sections MATCHES "\\.debug_info")
+    set(${output_variable}_debug TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
+foreach(binary IN LISTS binaries)
+  text_section("${package}/${binary}" shipped)
+  if(shipped_debug)
     message(FATAL_ERROR "${binary} is not a stripped binary")
   endif()
-  file(SIZE "${binary}" size)
-  get_filename_component(name "${binary}" NAME)
-  message(STATUS "${name}: ${size} bytes")
+  file(SIZE "${package}/${binary}" size)
+  message(STATUS "${binary}: ${size} bytes")
 endforeach()
 file(SIZE "${archive}" size)
 message(STATUS "${archive}: ${size} bytes")
+
+# The Linux component carries its version: the file liblumenpyx.so.VERSION with the SONAME of
+# the major version, and both links leading to it, the unversioned one being what hosts load.
+set(versioned "${package}/lib/liblumenpyx.so.${VERSION}")
+if(EXISTS "${versioned}")
+  execute_process(COMMAND "${OBJDUMP}" -p "${versioned}" OUTPUT_VARIABLE headers)
+  if(NOT headers MATCHES "\n +SONAME +liblumenpyx\\.so\\.${VERSION_MAJOR}\n")
+    message(FATAL_ERROR "liblumenpyx.so.${VERSION} does not carry the SONAME "
+                        "liblumenpyx.so.${VERSION_MAJOR}")
+  endif()
+  foreach(link "liblumenpyx.so.${VERSION_MAJOR}" liblumenpyx.so)
+    file(REAL_PATH "${package}/lib/${link}" target)
+    if(NOT IS_SYMLINK "${package}/lib/${link}" OR NOT target STREQUAL versioned)
+      message(FATAL_ERROR "lib/${link} is not a link to liblumenpyx.so.${VERSION}")
+    endif()
+  endforeach()
+endif()
+
+# SHA256SUMS names the package and its symbols archive, each with its digest.
+get_filename_component(archive_name "${archive}" NAME)
+string(REPLACE "${PACKAGE_FILE_NAME}" "${PACKAGE_FILE_NAME}-symbols" symbols_name "${archive_name}")
+if(NOT EXISTS "${WORK_DIR}/SHA256SUMS")
+  message(FATAL_ERROR "no SHA256SUMS beside ${archive_name}")
+endif()
+file(STRINGS "${WORK_DIR}/SHA256SUMS" sums)
+set(summed "")
+foreach(line IN LISTS sums)
+  if(NOT line MATCHES "^([0-9a-f]+)  (.+)$")
+    message(FATAL_ERROR "SHA256SUMS: \"${line}\" is not a line of sha256sum")
+  endif()
+  set(name "${CMAKE_MATCH_2}")
+  set(wanted "${CMAKE_MATCH_1}")
+  if(NOT EXISTS "${WORK_DIR}/${name}")
+    message(FATAL_ERROR "SHA256SUMS names ${name}, which is not beside it")
+  endif()
+  file(SHA256 "${WORK_DIR}/${name}" digest)
+  if(NOT digest STREQUAL wanted)
+    message(FATAL_ERROR "SHA256SUMS: ${name} has the digest ${digest}, not ${wanted}")
+  endif()
+  list(APPEND summed "${name}")
+endforeach()
+if(NOT summed STREQUAL "${archive_name};${symbols_name}")
+  message(FATAL_ERROR "SHA256SUMS lists ${summed} instead of ${archive_name} and ${symbols_name}")
+endif()
+
+# The symbols archive: the same binaries at the same paths, with their debug information and
+# the same code as the shipped ones.
+string(REGEX REPLACE "\\.(zip|tar\\.gz)$" "" symbols_folder "${symbols_name}")
+file(MAKE_DIRECTORY "${WORK_DIR}/symbols")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${WORK_DIR}/${symbols_name}"
+                WORKING_DIRECTORY "${WORK_DIR}/symbols" RESULT_VARIABLE status)
+file(GLOB_RECURSE symbol_files LIST_DIRECTORIES false RELATIVE "${WORK_DIR}/symbols/${symbols_folder}"
+     "${WORK_DIR}/symbols/${symbols_folder}/*")
+list(SORT symbol_files)
+set(sorted_binaries ${binaries})
+list(SORT sorted_binaries)
+if(NOT status EQUAL 0 OR NOT symbol_files STREQUAL sorted_binaries)
+  message(FATAL_ERROR "${symbols_name} holds ${symbol_files} below ${symbols_folder}/ instead of "
+                      "the package's binaries ${sorted_binaries}")
+endif()
+foreach(binary IN LISTS binaries)
+  text_section("${package}/${binary}" shipped)
+  text_section("${WORK_DIR}/symbols/${symbols_folder}/${binary}" unstripped)
+  if(NOT unstripped_debug OR NOT unstripped STREQUAL shipped)
+    message(FATAL_ERROR "${symbols_name}'s ${binary} is not the shipped one with its debug "
+                        "information (code ${unstripped}, shipped ${shipped})")
+  endif()
+endforeach()
+
+# binaries.md gives the size of each binary as shipped.
+file(READ "${package}/share/doc/lumenpyx/binaries.md" binaries_document)
+foreach(binary IN LISTS binaries)
+  file(SIZE "${package}/${binary}" size)
+  if(NOT binaries_document MATCHES "\\| `${binary}` \\| ${size} ")
+    message(FATAL_ERROR "binaries.md does not give ${binary} its ${size} bytes:\n${binaries_document}")
+  endif()
+endforeach()
+
+# Every relative link of the packaged documents names a file of the package.
+file(GLOB_RECURSE documents "${package}/*.md")
+set(broken "")
+set(walked "")
+foreach(document IN LISTS documents)
+  file(READ "${document}" text)
+  # Brackets and semicolons would keep CMake from splitting the text into lines.
+  string(REPLACE "[" "<" text "${text}")
+  string(REPLACE "]" ">" text "${text}")
+  string(REPLACE ";" "," text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  # The links of the prose: code blocks and code spans left out.
+  set(prose "")
+  set(in_code FALSE)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^ *```")
+      if(in_code)
+        set(in_code FALSE)
+      else()
+        set(in_code TRUE)
+      endif()
+    elseif(NOT in_code)
+      string(REGEX REPLACE "`[^`]*`" "" line "${line}")
+      string(APPEND prose "${line}\n")
+    endif()
+  endforeach()
+  string(REGEX MATCHALL ">\\([^)]+\\)" links "${prose}")
+  get_filename_component(folder "${document}" DIRECTORY)
+  foreach(link IN LISTS links)
+    string(REGEX REPLACE "^>\\(([^)#]*).*$" "\\1" target "${link}")
+    if(target STREQUAL "" OR target MATCHES "^[a-z]+:")
+      continue()
+    endif()
+    file(RELATIVE_PATH shown "${package}" "${document}")
+    list(APPEND walked "${shown}: ${target}")
+    if(NOT EXISTS "${folder}/${target}")
+      list(APPEND broken "${shown}: ${target}")
+    endif()
+  endforeach()
+endforeach()
+if(broken)
+  list(JOIN broken "\n  " broken)
+  message(FATAL_ERROR "links that lead nowhere in the package:\n  ${broken}")
+endif()
+# The walk reads the links where authors put them: the guide's link to the schema among them.
+list(FIND walked "share/doc/lumenpyx/docs/configuration.md: ../schema/pyxconfig.schema.json" schema_link)
+if(schema_link EQUAL -1)
+  list(JOIN walked "\n  " walked)
+  message(FATAL_ERROR "the walk missed configuration.md's link to the schema; it found\n  ${walked}")
+endif()

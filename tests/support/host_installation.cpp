@@ -33,8 +33,9 @@ HostInstallation::HostInstallation(const std::filesystem::path& program, Reporte
     std::filesystem::create_directories(hostFolder);
     std::filesystem::create_directories(dataDirectory / "data");
     std::filesystem::copy_file(program, hostProgram);
-    const std::filesystem::path library = BuiltFile(LUMENPYX_TEST_LIBRARY);
-    std::filesystem::copy_file(library, hostFolder / library.filename());
+    // Under the name hosts load, which on Linux is the versioned file's link.
+    std::filesystem::copy_file(BuiltFile(LUMENPYX_TEST_LIBRARY),
+                               hostFolder / LUMENPYX_TEST_LIBRARY_FILE_NAME);
     if (reporter == Reporter::installed) {
         std::filesystem::copy_file(BuiltFile(LUMENPYX_TEST_REPORTER), hostFolder / "rquill.dll");
     }

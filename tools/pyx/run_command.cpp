@@ -7,6 +7,7 @@
 #include "command_failure.h"
 #include "command_line_text.h"
 #include "command_options.h"
+#include "companion_libraries.h"
 #include "data_directory.h"
 #include "engine/document_schema.h"
 #include "engine/layer_entry.h"
@@ -39,6 +40,9 @@ const char* const runUsage =
     "                   ..., \"layers\": [...], \"unknownLayers\": [...], \"reports\": [...],\n"
     "                   \"exitCode\": N} (docs/configuration.md lists the fields)\n"
     "  -h, --help       this text\n"
+    "\n"
+    "The library, unless given, and the development reporter rquill.dll are looked for beside\n"
+    "pyx, then in the package's library folder (lib/ beside bin/ in the Linux package).\n"
     "\n"
     "Example:\n"
     "  pyx run --data-dir /tmp/machine checkout-button-color\n"
@@ -262,10 +266,13 @@ int RunCommand(const std::vector<std::string>& arguments) {
         return exitClean;
     }
 
-    const std::u16string library = options.library.has_value()
-                                       ? Absolute(*options.library)
-                                       : lumenpyx::HostExeDirectory().value_or(std::u16string()) +
-                                             u"" LUMENPYX_LIBRARY_FILE_NAME;
+    // Not found in pyx's folders, the path beside pyx is the one a failure names.
+    const std::u16string library =
+        options.library.has_value()
+            ? Absolute(*options.library)
+            : FindCompanion(u"" LUMENPYX_LIBRARY_FILE_NAME)
+                  .value_or(lumenpyx::HostExeDirectory().value_or(std::u16string()) +
+                            u"" LUMENPYX_LIBRARY_FILE_NAME);
 
     std::u16string dataDirectory;
     if (options.dataDirectory.has_value()) {
@@ -289,6 +296,7 @@ int RunCommand(const std::vector<std::string>& arguments) {
     const std::u16string recordPath = RecordPath(dataDirectory);
 
     const ReporterSpool spool;
+    LoadCompanionReporter();
     const TesterLibrary component(library);
     if (component.Tester() == nullptr) {
         return Failure(
