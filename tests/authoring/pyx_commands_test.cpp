@@ -665,6 +665,36 @@ TEST_F(PyxCommandsTest, AFifoIsNotARegularFile) {
     EXPECT_EQ(result.output, Utf8Path(pipe.Path()) +
                                  ":1:1: error: the file cannot be read: it cannot be opened: not "
                                  "a regular file [unreadable-file]\n");
+
+    // Every command that reads a named file says the same of it. A pipe of its own for each:
+    // on Windows a pipe that one client opened takes no second.
+    WriteFile(directory.Path() / "data" / "pyxconfig.json", seventyThirty);
+    struct Case {
+        std::vector<std::string> arguments;  // "{pipe}" is the pipe's path
+        bool onStandardOutput;
+    };
+    const std::string data = Utf8Path(directory.Path());
+    const Case cases[] = {
+        {{"test", "{pipe}"}, true},
+        {{"simulate", "{pipe}"}, false},
+        {{"plan", "--data-dir", data, "--config", "{pipe}"}, false},
+        {{"diff", "{pipe}", data + "/data/pyxconfig.json"}, false},
+    };
+    int number = 0;
+    for (const Case& testCase : cases) {
+        const testing::WaitingPipe named(
+            testing::WaitingPipePath(directory.Path(), "named" + std::to_string(++number)));
+        std::vector<std::string> arguments = testCase.arguments;
+        std::replace(arguments.begin(), arguments.end(), std::string("{pipe}"),
+                     Utf8Path(named.Path()));
+        const ChildResult namedResult = Pyx(arguments);
+        EXPECT_EQ(namedResult.exitCode, exitTrouble) << arguments[0];
+        EXPECT_NE((testCase.onStandardOutput ? namedResult.output : namedResult.errors)
+                      .find("not a regular file"),
+                  std::string::npos)
+            << arguments[0] << "\n"
+            << namedResult.output << namedResult.errors;
+    }
 }
 
 // A record whose one layer the configurations below do not have.
