@@ -821,6 +821,23 @@ TEST_F(PyxCommandsTest, ForceWaitsForTheRecordLockAHostHolds) {
     EXPECT_NE(forced.output.find("stays 8 \"b\""), std::string::npos) << forced.output;
 }
 
+// A holder that keeps the lock past a start's whole wait: force writes nothing and says so.
+TEST_F(PyxCommandsTest, ForceGivesUpOnALockHeldPastAStartsWait) {
+    WriteFile(directory.Path() / "data" / "pyxconfig.json", forcedConfiguration);
+    WriteFile(directory.Path() / "data" / "pyxrecord.json", recordOfLayerK);
+    const std::u16string recordPath = (directory.Path() / "data" / "pyxrecord.json").u16string();
+    const platform::FileLockAnswer held =
+        platform::SystemPlatform().LockFile(RecordLockPath(recordPath), 0);
+    ASSERT_EQ(held.status, platform::FileLockStatus::held);
+    const ChildResult forced = Pyx({"force", "--data-dir", Utf8Path(directory.Path()), "L", "a"});
+    EXPECT_EQ(forced.exitCode, exitTrouble);
+    EXPECT_EQ(forced.output, "");
+    EXPECT_EQ(forced.errors, "pyx force: another process held the record lock " +
+                                 Utf8Path(directory.Path() / "data" / "pyxrecord.json.lock") +
+                                 " for 5 s (a host starting?): nothing was written; try again\n");
+    EXPECT_EQ(FileText(directory.Path() / "data" / "pyxrecord.json"), recordOfLayerK);
+}
+
 TEST_F(PyxCommandsTest, ForceRefusesAStrategyIdTheLayerHoldsTwice) {
     WriteFile(directory.Path() / "data" / "pyxconfig.json",
               R"([{"id": "L", "ver": 1, "consistent": 1, "strategies": [{"id": 7, "name": "a", )"
