@@ -994,6 +994,35 @@ TEST_F(PyxCommandsTest, TestReportsEveryAssertionForCi) {
     EXPECT_EQ(Pyx({"test", "--format", "xml", Utf8Path(tests)}).exitCode, 2);
 }
 
+// An option misspelt before the command is named too, whichever command takes it: each option
+// a command's help lists, with two of its letters swapped.
+TEST_F(PyxCommandsTest, AnyCommandsOptionMisspeltBeforeTheCommandIsNamed) {
+    std::vector<std::string> options;
+    for (const char* command :
+         {"run", "lint", "simulate", "plan", "diff", "show", "test", "force", "reset"}) {
+        const std::string help = Pyx({command, "--help"}).output;
+        for (std::size_t line = help.find("\n  --"); line != std::string::npos;
+             line = help.find("\n  --", line + 1)) {
+            const std::size_t start = line + 3;
+            const std::size_t end =
+                help.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", start + 2);
+            options.push_back(help.substr(start, end - start));
+        }
+    }
+    std::sort(options.begin(), options.end());
+    options.erase(std::unique(options.begin(), options.end()), options.end());
+    ASSERT_FALSE(options.empty());
+    for (const std::string& option : options) {
+        std::string misspelt = option;
+        std::swap(misspelt[3], misspelt[4]);
+        const ChildResult result = Pyx({misspelt});
+        EXPECT_EQ(result.exitCode, exitTrouble) << option;
+        EXPECT_NE(result.errors.find("; did you mean " + option + "?"), std::string::npos)
+            << option << "\n"
+            << result.errors;
+    }
+}
+
 TEST_F(PyxCommandsTest, VersionHelpAndNoWritesOnAFreshHome) {
     const ChildResult version = Pyx({"--version"});
     EXPECT_EQ(version.exitCode, 0);
