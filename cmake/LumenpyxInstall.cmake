@@ -14,6 +14,7 @@ install(TARGETS pyx RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
 install(FILES "${PROJECT_SOURCE_DIR}/include/lumenpyx/tester.h"
               "${PROJECT_SOURCE_DIR}/include/lumenpyx/quill_client.h"
+              "${PROJECT_SOURCE_DIR}/include/lumenpyx/layout_check.h"
               "${LUMENPYX_GENERATED_INCLUDE}/lumenpyx/version.h"
         DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/lumenpyx")
 
@@ -58,11 +59,21 @@ configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/lumenpyxConfig.cmake.
                               PATH_VARS CMAKE_INSTALL_INCLUDEDIR lumenpyx_library_destination)
 file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/package-config/lumenpyxConfig.cmake"
               INPUT "${PROJECT_BINARY_DIR}/package-config/lumenpyxConfig.cmake.in")
-# Without ARCH_INDEPENDENT: a 64-bit host cannot load the 32-bit DLL, so it is not offered one.
-write_basic_package_version_file("${PROJECT_BINARY_DIR}/package-config/lumenpyxConfigVersion.cmake"
-                                 COMPATIBILITY SameMinorVersion)
+# CMake's version check, without its check of the architecture, whose refusal says only
+# "(32bit)": the version file includes it and adds a check that names the package to take.
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/package-config/lumenpyxVersionCheck.cmake"
+                                 COMPATIBILITY SameMinorVersion ARCH_INDEPENDENT)
+math(EXPR lumenpyx_package_bits "8 * ${CMAKE_SIZEOF_VOID_P}")
+if(WIN32)
+  set(lumenpyx_package_system Windows)
+else()
+  set(lumenpyx_package_system ${CMAKE_SYSTEM_NAME})
+endif()
+configure_file("${PROJECT_SOURCE_DIR}/cmake/lumenpyxConfigVersion.cmake.in"
+               "${PROJECT_BINARY_DIR}/package-config/lumenpyxConfigVersion.cmake" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/package-config/lumenpyxConfig.cmake"
               "${PROJECT_BINARY_DIR}/package-config/lumenpyxConfigVersion.cmake"
+              "${PROJECT_BINARY_DIR}/package-config/lumenpyxVersionCheck.cmake"
         DESTINATION "${package_config_destination}")
 
 # The installed programs and libraries, relative to the prefix, for the binaries document below

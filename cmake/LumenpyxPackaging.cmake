@@ -5,7 +5,12 @@
 set(CPACK_PACKAGE_NAME lumenpyx)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  set(lumenpyx_package_platform windows-x86)
+  # The 64-bit build, preset windows-x64, ships beside the 32-bit one under its own name.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(lumenpyx_package_platform windows-x64)
+  else()
+    set(lumenpyx_package_platform windows-x86)
+  endif()
 else()
   set(CPACK_GENERATOR TGZ)
   set(lumenpyx_package_platform linux-${CMAKE_SYSTEM_PROCESSOR})
@@ -28,6 +33,7 @@ include(CPack)
 # The MinGW toolchain file a Windows package's hosts are built with, shipped in it, one line per
 # package: cmake -DCMAKE_TOOLCHAIN_FILE=DIR/share/lumenpyx/FILE -Dlumenpyx_DIR=...
 set(lumenpyx_toolchain_windows-x86 mingw-i686-posix.cmake)
+set(lumenpyx_toolchain_windows-x64 mingw-x86_64-posix.cmake)
 if(DEFINED lumenpyx_toolchain_${lumenpyx_package_platform})
   install(FILES "${PROJECT_SOURCE_DIR}/cmake/${lumenpyx_toolchain_${lumenpyx_package_platform}}"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/lumenpyx")

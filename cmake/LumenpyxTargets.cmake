@@ -4,7 +4,15 @@ if(WIN32)
   # The DLL and every test program carry their C and C++ runtime inside them, so that only
   # Windows system DLLs are imported.
   add_link_options(-static -static-libgcc -static-libstdc++)
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/cmake/wine-run.sh;${PROJECT_BINARY_DIR}/wineprefix")
+  # The 64-bit build runs its programs with Wine's 64-bit loader in a 64-bit prefix of its own.
+  set(LUMENPYX_WINE_RUN "${PROJECT_SOURCE_DIR}/cmake/wine-run.sh")
+  set(LUMENPYX_WINE_OPTIONS "")
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(LUMENPYX_WINE_OPTIONS --win64)
+  endif()
+  set(LUMENPYX_WINE_PREFIX "${PROJECT_BINARY_DIR}/wineprefix")
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${LUMENPYX_WINE_RUN}" ${LUMENPYX_WINE_OPTIONS}
+                                    "${LUMENPYX_WINE_PREFIX}")
   # Debian's Boost headers, without putting /usr/include on the MinGW include path.
   set(LUMENPYX_BOOST_INCLUDE "${PROJECT_BINARY_DIR}/boost-include")
   file(MAKE_DIRECTORY "${LUMENPYX_BOOST_INCLUDE}")

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs everything the two builds and their tests need on a Debian 12 machine.
+# Installs everything the builds and their tests need on a Debian 12 machine.
 # Idempotent: when every package is already there it only checks and returns.
 set -euo pipefail
 
@@ -8,7 +8,8 @@ packages=(
   libboost-thread-dev googletest libgtest-dev libbenchmark-dev
   rapidjson-dev nlohmann-json3-dev
   g++-mingw-w64-i686-posix mingw-w64-i686-dev
-  wine wine32:i386 file
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+  wine wine32:i386 wine64 file
   python3-jsonschema
 )
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Everything CI runs: set-up, both builds, every test natively (plain, sanitizers) and under Wine,
-# then a short run of every fuzz target.
+# Everything CI runs: set-up, every build, every test natively (plain, sanitizers) and under Wine
+# (32-bit and 64-bit), then a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -34,6 +34,7 @@ run_preset() {
 
 run_preset native
 run_preset windows
+run_preset windows-x64
 run_preset native-asan
 run_preset native-tsan
 

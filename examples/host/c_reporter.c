@@ -142,10 +142,9 @@ static int IsClientName(const QuillChar* name) {
     return expected[index] == '\0' && name[index] == 0;
 }
 
-#ifdef _WIN32
-__declspec(dllexport)
-#endif
-    IQuillClient2* LUMENPYX_QUILL_CDECL GetExportInterface(const QuillChar* interfaceName) {
+/* LUMENPYX_QUILL_EXPORT, on the header's declaration, exports the definition. */
+LUMENPYX_QUILL_EXPORT IQuillClient2* LUMENPYX_QUILL_CDECL
+GetExportInterface(const QuillChar* interfaceName) {
     if (interfaceName == NULL || !IsClientName(interfaceName)) {
         return NULL;
     }

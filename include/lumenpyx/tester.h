@@ -6,7 +6,11 @@
  * on any thread. Nothing fails towards the host: Initialize and Uninitialize answer 1,
  * QueryStrategy answers a strategy id or 0.
  *
- * Usable from C++ (IJABTester with virtual methods) and from C (IJABTester with lpVtbl).
+ * Usable from C++ (IJABTester with virtual methods) and from C (IJABTester with lpVtbl), by
+ * 32-bit and 64-bit hosts alike: lumenpyx.dll of the x86 package for a 32-bit host, of the x64
+ * package for a 64-bit one. Every method uses the platform's interface convention (__stdcall
+ * on 32-bit Windows; 64-bit Windows has one convention) with the interface pointer first; the
+ * checks below hold the sizes and slot positions a host relies on.
  */
 #ifndef LUMENPYX_TESTER_H
 #define LUMENPYX_TESTER_H
@@ -16,6 +20,8 @@
 #if !defined(__cplusplus) && !defined(_WIN32)
 #include <uchar.h>
 #endif
+
+#include "layout_check.h" /* beside this header */
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define LUMENPYX_STDCALL __stdcall
@@ -29,6 +35,8 @@ typedef wchar_t LumenpyxChar; /* UTF-16 */
 typedef char16_t LumenpyxChar; /* UTF-16 */
 #endif
 
+LUMENPYX_LAYOUT_CHECK(sizeof(LumenpyxChar) == 2, "LumenpyxChar is one UTF-16 unit")
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -40,6 +48,9 @@ typedef struct LumenpyxGuid {
     uint16_t data3;
     uint8_t data4[8];
 } LumenpyxGuid;
+LUMENPYX_LAYOUT_CHECK(sizeof(LumenpyxGuid) == 16 && offsetof(LumenpyxGuid, data2) == 4 &&
+                          offsetof(LumenpyxGuid, data3) == 6 && offsetof(LumenpyxGuid, data4) == 8,
+                      "a GUID is 16 bytes in the order of its fields")
 
 /* {B566179F-4613-48B0-9B1B-55BB0B92711B} */
 static const LumenpyxGuid IID_IJABTester = {
@@ -69,6 +80,8 @@ struct IJABTester {
     virtual int32_t LUMENPYX_STDCALL Uninitialize() = 0;
     virtual int32_t LUMENPYX_STDCALL QueryStrategy(const LumenpyxChar* layerId) = 0;
 };
+LUMENPYX_LAYOUT_CHECK(sizeof(IJABTester) == sizeof(void*),
+                      "an IJABTester object starts with its table pointer and holds nothing else")
 
 extern "C" {
 #else
@@ -85,6 +98,13 @@ typedef struct IJABTesterVtbl {
 struct IJABTester {
     const IJABTesterVtbl* lpVtbl;
 };
+/* Slot N lies N pointers into the table. */
+LUMENPYX_LAYOUT_CHECK(sizeof(IJABTesterVtbl) == 6 * sizeof(void (*)(void)),
+                      "the table has 6 slots of one pointer each")
+LUMENPYX_LAYOUT_CHECK(offsetof(IJABTesterVtbl, Initialize) == 3 * sizeof(void (*)(void)),
+                      "Initialize is slot 3")
+LUMENPYX_LAYOUT_CHECK(offsetof(IJABTesterVtbl, QueryStrategy) == 5 * sizeof(void (*)(void)),
+                      "QueryStrategy is slot 5")
 #endif
 
 /* The library's one export. */

@@ -27,9 +27,18 @@ class ExperimentManager {
     // The refresh cycle; Refresh takes lock, the others run with it held. REQUIRES: the table
     // is not published yet, for queries read a published table without the lock.
     void Refresh();
+    // What the processes sharing the record take turns for, under the record's lock: the load,
+    // the merge, the removal of stale temporary files and the write.
+    void TakeTurnWithRecord();
     bool LoadRecord();
     bool UpdateFromConfig();
+    // WriteRecord, then ReportRecord: the save's reports, log lines and answer.
     bool SaveRecord();
+    // Writes the table as the record, without a report or a log line; false when not saved.
+    bool WriteRecord();
+    // Reports and logs every strategy of the table as the save does, then logs the record's
+    // path, as the save's look-up of it always did.
+    void ReportRecord();
     // Reads the layers of a data file (record or configuration) into the empty table; false,
     // with the table empty, when the file is missing or does not parse, or holds no layer.
     bool ReadDataFile(std::int32_t index, LayerTable& table);

@@ -24,13 +24,11 @@ class MeasuredBytes {
     void Literal(std::string_view text) { length += text.size(); }
     void Quoted(std::u16string_view text) { length += PnJson::QuotedUtf8Length(text); }
     void Decimal(std::int32_t number) { length += PnJson::DecimalLength(number); }
-    void StrategyWritten(const LayerEntry&, const StrategyEntry&) {}
 
     std::size_t length = 0;
 };
 
-// Writes the bytes of a layout into storage measured for them, and reports each strategy
-// when it is written.
+// Writes the bytes of a layout into storage measured for them.
 class WrittenBytes {
   public:
     explicit WrittenBytes(char* start) : next(start) {}
@@ -40,9 +38,6 @@ class WrittenBytes {
     }
     void Quoted(std::u16string_view text) { next = PnJson::WriteQuotedUtf8(next, text); }
     void Decimal(std::int32_t number) { next = PnJson::WriteDecimal(next, number); }
-    void StrategyWritten(const LayerEntry& layer, const StrategyEntry& strategy) {
-        ReportWrittenStrategy(layer, strategy);
-    }
 
   private:
     char* next;
@@ -69,7 +64,6 @@ void LayOutStrategies(const LayerEntry& layer, Bytes& bytes) {
         bytes.Literal(beforePercentage);
         bytes.Decimal(strategy.percentage);
         bytes.Literal(strategyEnd);
-        bytes.StrategyWritten(layer, strategy);
     }
     bytes.Literal(strategiesEnd);
 }
@@ -97,7 +91,7 @@ void LayOutRecord(const LayerTable& layers, Bytes& bytes) {
 
 }  // namespace
 
-std::string RecordBytes(const LayerTable& layers) {
+std::string UnreportedRecordBytes(const LayerTable& layers) {
     if (layers.empty()) {
         return {};
     }
@@ -106,6 +100,20 @@ std::string RecordBytes(const LayerTable& layers) {
     std::string bytes(measured.length, '\0');
     WrittenBytes written(bytes.data());
     LayOutRecord(layers, written);
+    return bytes;
+}
+
+void ReportRecordedStrategies(const LayerTable& layers) {
+    for (const auto& [id, layer] : layers) {
+        for (const StrategyEntry& strategy : layer.strategies) {
+            ReportWrittenStrategy(layer, strategy);
+        }
+    }
+}
+
+std::string RecordBytes(const LayerTable& layers) {
+    std::string bytes = UnreportedRecordBytes(layers);
+    ReportRecordedStrategies(layers);
     return bytes;
 }
 

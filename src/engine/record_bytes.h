@@ -9,9 +9,16 @@
 
 namespace lumenpyx {
 
-// The mark and the record's UTF-8 text, in table order, in the writer's layout. Each strategy
-// is reported and logged on the way, in the order WriteLayer reports and logs them. Empty for
-// an empty table, as the text of a document without a root is.
+// The mark and the record's UTF-8 text, in table order, in the writer's layout. Empty for an
+// empty table, as the text of a document without a root is. Reports nothing.
+std::string UnreportedRecordBytes(const LayerTable& layers);
+
+// Reports and logs each strategy of the table, in the order WriteLayer reports and logs them
+// while the tree is built: table order, each layer's strategies in turn.
+void ReportRecordedStrategies(const LayerTable& layers);
+
+// UnreportedRecordBytes, with each strategy reported and logged as ReportRecordedStrategies
+// does: what saving the document WriteLayer builds says and writes.
 std::string RecordBytes(const LayerTable& layers);
 
 }  // namespace lumenpyx

@@ -53,9 +53,16 @@ std::int32_t ExperimentManager::Start(const char16_t* dataDirectory) {
 // together then keep the first one's draws. Where the lock cannot be had (no data folder yet,
 // no access) the cycle runs alone without a word, as before; only a wait that ran out is logged.
 // Temporary files that killed saves left are removed under the lock alone, so that a process
-// which stopped waiting never touches the files of the one it stopped waiting for.
+// which stopped waiting never touches the files of the one it stopped waiting for. The reports
+// read the saved table alone, so they follow the lock's release: the next process need not wait
+// for them, and they still say and log what they always did, in the same order.
 void ExperimentManager::Refresh() {
     boost::mutex::scoped_lock scope(lock);
+    TakeTurnWithRecord();
+    ReportRecord();
+}
+
+void ExperimentManager::TakeTurnWithRecord() {
     const std::u16string recordPath = RecordFilePath(dataDir);
     const platform::FileLockAnswer recordLock = platform::CurrentPlatform().LockFile(
         RecordLockPath(recordPath), recordLockWaitMilliseconds);
@@ -67,7 +74,7 @@ void ExperimentManager::Refresh() {
     if (recordLock.status == platform::FileLockStatus::held) {
         platform::CurrentPlatform().RemoveStaleTemporaryFiles(recordPath);
     }
-    SaveRecord();
+    WriteRecord();
 }
 
 bool ExperimentManager::LoadRecord() {
@@ -102,11 +109,21 @@ bool ExperimentManager::UpdateFromConfig() {
 }
 
 bool ExperimentManager::SaveRecord() {
+    const bool saved = WriteRecord();
+    ReportRecord();
+    return saved;
+}
+
+bool ExperimentManager::WriteRecord() {
     // Straight from the table: the document WriteLayer would build, its UTF-16 text and the
     // UTF-8 copy of it are never held at once.
-    const std::string bytes = RecordBytes(layers);
-    const std::u16string path = DataFilePath(*this, recordFile);
-    return PnJson::SaveFileBytes(path.c_str(), bytes) != 0;
+    const std::string bytes = UnreportedRecordBytes(layers);
+    return PnJson::SaveFileBytes(RecordFilePath(dataDir).c_str(), bytes) != 0;
+}
+
+void ExperimentManager::ReportRecord() {
+    ReportRecordedStrategies(layers);
+    LogDataFilePath(RecordFilePath(dataDir));
 }
 
 }  // namespace lumenpyx

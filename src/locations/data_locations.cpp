@@ -48,10 +48,14 @@ std::u16string DataFilePath(std::u16string_view dataDirectory, std::int32_t inde
         path += configurationFile;
         path = ChooseConfigFile(path);
     }
+    LogDataFilePath(path);
+    return path;
+}
+
+void LogDataFilePath(std::u16string_view path) {
     if (logEnabled) {
         DiagnosticLog::Acquire().Append(u"get json file path : ").Append(path).EndLine();
     }
-    return path;
 }
 
 }  // namespace lumenpyx

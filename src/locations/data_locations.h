@@ -17,7 +17,9 @@ void EnsureTrailingSeparator(std::u16string& text);
 std::u16string RecordFilePath(std::u16string_view dataDirectory);
 // The data file of the index in the data directory (which ends in a separator). Index 0: the
 // record; 1: the configuration after the override choice; any other: the directory itself.
-// Writes a log line.
+// Writes a log line (LogDataFilePath's).
 std::u16string DataFilePath(std::u16string_view dataDirectory, std::int32_t index);
+// The log line that names a data file's path.
+void LogDataFilePath(std::u16string_view path);
 
 }  // namespace lumenpyx

@@ -141,7 +141,7 @@ class FileLock {
 enum class FileLockStatus {
     held,
     timedOut,    // another holder kept it for the whole wait
-    cannotOpen,  // missing folder, no access, or not a regular file
+    cannotOpen,  // missing folder, no access, or not a regular file with one name
 };
 
 struct FileLockAnswer {
@@ -184,10 +184,14 @@ class Platform {
                                                        bool truncate) = 0;
 
     // Takes an exclusive lock on the file at the path, creating the file (never its folder)
-    // when missing, and waits up to waitMilliseconds while someone else holds it. The lock is
-    // shared by every process of the machine, whatever its user or session, and the system
-    // frees it when its holder ends, killed or not. The file is left in place afterwards:
-    // removing it would race with the next locker, who may have it open already.
+    // when missing, and waits up to waitMilliseconds while someone else holds it; a waiter
+    // takes it as soon as the holder lets go. The lock is shared by every process of the
+    // machine, whatever its user or session, and the system frees it when its holder ends,
+    // killed or not; a child forked without exec does not keep it. A file this call creates
+    // may be locked by every user, whatever the umask. A link at the path (symbolic, a reparse
+    // point or a second name of a file) is neither followed nor created through: cannotOpen.
+    // The file is left in place afterwards: removing it would race with the next locker, who
+    // may have it open already.
     virtual FileLockAnswer LockFile(const std::u16string& path, std::uint32_t waitMilliseconds) = 0;
 
     // Removes the temporary files beside the path that ReplaceFile of that path left when its

@@ -11,6 +11,7 @@ namespace {
 std::mutex callsMutex;
 ReporterCalls calls;
 std::vector<std::size_t> logLineCountsAtInit;
+std::vector<std::size_t> heldLockCountsAtInit;
 // The fixture whose log the fake reporter looks at while it is called.
 const EngineFixture* activeFixture = nullptr;
 
@@ -34,8 +35,10 @@ class FakeClient final : public IQuillClient2 {
         Record("Init");
         if (activeFixture != nullptr) {
             const std::size_t count = activeFixture->LogLines().size();
+            const std::size_t heldLocks = activeFixture->Platform().HeldLockCount();
             std::lock_guard<std::mutex> guard(callsMutex);
             logLineCountsAtInit.push_back(count);
+            heldLockCountsAtInit.push_back(heldLocks);
         }
         return 1;
     }
@@ -84,6 +87,7 @@ EngineFixture::EngineFixture()
         std::lock_guard<std::mutex> guard(callsMutex);
         calls.clear();
         logLineCountsAtInit.clear();
+        heldLockCountsAtInit.clear();
     }
     activeFixture = this;
     memory.SetExecutablePath(std::u16string(hostDirectory) + u"host.exe");
@@ -129,6 +133,10 @@ const ReporterCalls& EngineFixture::Calls() {
 
 const std::vector<std::size_t>& EngineFixture::LogLineCountsAtInit() {
     return logLineCountsAtInit;
+}
+
+const std::vector<std::size_t>& EngineFixture::HeldLockCountsAtInit() {
+    return heldLockCountsAtInit;
 }
 
 }  // namespace lumenpyx::testing

@@ -28,6 +28,9 @@ class EngineFixture {
     static const ReporterCalls& Calls();
     // For each client's Init, in order: how many statements the log held at that moment.
     static const std::vector<std::size_t>& LogLineCountsAtInit();
+    // For each client's Init, in order: how many file locks the memory platform had granted
+    // and not yet released at that moment.
+    static const std::vector<std::size_t>& HeldLockCountsAtInit();
 
     static constexpr const char16_t* hostDirectory = u"C:\\host\\";
 

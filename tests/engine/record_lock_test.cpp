@@ -1,5 +1,6 @@
 // The cycle's machine-wide lock on the record: held from the load to the save, waited for with
-// a bound, and the only shelter of the removal of stale temporary files.
+// a bound, the only shelter of the removal of stale temporary files, and released before the
+// reports.
 #include <new>
 #include <string>
 #include <vector>
@@ -69,6 +70,23 @@ TEST(RecordLockTest, HeldFromTheLoadToTheSaveAndReleasedAfter) {
     EXPECT_EQ(fixture.Platform().StaleRemovalRequests(), std::vector<std::u16string>{recordPath});
     EXPECT_EQ(fixture.Platform().HeldLockCount(), 0u);
     EXPECT_EQ(manager.QueryStrategy(u"A"), 5);
+}
+
+// The reports read the saved table alone: a process waiting for the record must not wait for
+// them too. Each strategy's report starts with its client's Init.
+TEST(RecordLockTest, ReleasedBeforeTheReports) {
+    EngineFixture fixture;
+    fixture.Platform().AddFile(
+        configurationPath,
+        R"([{"id":"A","ver":1,"consistent":1,"strategies":[{"id":5,"percentage":50},)"
+        R"({"id":6,"percentage":50}]},)"
+        R"({"id":"B","ver":2,"consistent":0,"strategies":[{"id":7,"percentage":100}]}])");
+    ExperimentManager manager;
+    EXPECT_EQ(manager.Start(dataDirectory.c_str()), 1);
+
+    EXPECT_EQ(fixture.Platform().LockRequests().size(), 1u);
+    EXPECT_EQ(EngineFixture::HeldLockCountsAtInit(), std::vector<std::size_t>(3, 0));
+    EXPECT_EQ(manager.QueryStrategy(u"B"), 7);
 }
 
 TEST(RecordLockTest, ReleasedWhenAnExceptionLeavesTheCycle) {

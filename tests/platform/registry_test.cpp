@@ -1,6 +1,7 @@
 // The registry operations of the system backend, on one .reg fixture that both builds import.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -171,6 +172,85 @@ TEST_F(RegistryTest, CreatingAnExistingKeyOpensIt) {
     EXPECT_EQ(platform.QueryRegistryValue(key, u"Switch", 4, value), RegistryQueryStatus::ok);
     EXPECT_EQ(value.type, registry_type::dword);
     platform.CloseRegistryKey(key);
+}
+
+// The views of a 64-bit Windows registry, written apart with reg.exe: HKEY_LOCAL_MACHINE is read
+// and created in the 32-bit view by both builds, so they answer alike on one machine; the current
+// user's Software key is one key in both views. A 32-bit system has one view, where both writes
+// land and the later one, the 32-bit view's, stays.
+class RegistryViewTest : public ::testing::Test {
+  protected:
+    static constexpr char viewKey[] = "Software\\lumenpyx-tests\\Views";
+
+    void SetUp() override {
+#if !defined(_WIN32)
+        GTEST_SKIP() << "the registry file of the POSIX backend has no views";
+#endif
+    }
+    void TearDown() override {
+        if (IsSkipped()) {
+            return;
+        }
+        for (const char* root : {"HKCU", "HKLM"}) {
+            for (const char* view : {"32", "64"}) {
+                Reg(std::string("delete ") + root + "\\Software\\lumenpyx-tests /f /reg:" + view);
+            }
+        }
+    }
+
+    static int Reg(const std::string& arguments) {
+        return std::system(("reg " + arguments + " >NUL 2>&1").c_str());
+    }
+    static void WriteInView(const char* root, const char* view, const std::string& data) {
+        ASSERT_EQ(Reg(std::string("add ") + root + "\\" + viewKey + " /v Which /d \"" + data +
+                      "\" /f /reg:" + view),
+                  0);
+    }
+    std::string ReadWhich(RegistryRoot root, std::uint32_t access) {
+        ScopedRegistryKey key;
+        RegistryValue value;
+        if (key.Hold(platform.OpenRegistryKey(root, u"Software\\lumenpyx-tests\\Views", access))) {
+            platform.QueryRegistryValue(key.Get(), u"Which", 1024, value);
+        }
+        return value.data;
+    }
+
+    Platform& platform = SystemPlatform();
+};
+
+TEST_F(RegistryViewTest, MachineValuesAreReadFromTheThirtyTwoBitView) {
+    WriteInView("HKLM", "64", "64-bit view");
+    WriteInView("HKLM", "32", "32-bit view");
+    for (const std::uint32_t access :
+         {registry_access::read, registry_access::read | registry_access::wow64View32,
+          registry_access::read | registry_access::write}) {
+        SCOPED_TRACE(access);
+        EXPECT_EQ(ReadWhich(RegistryRoot::localMachine, access), StringData(u"32-bit view"));
+    }
+}
+
+TEST_F(RegistryViewTest, MachineKeysAreCreatedInTheThirtyTwoBitView) {
+    ScopedRegistryKey key;
+    ASSERT_TRUE(key.Hold(
+        platform.CreateRegistryKey(RegistryRoot::localMachine, u"Software\\lumenpyx-tests\\Views",
+                                   registry_access::read | registry_access::write)));
+    key.Close();
+    const std::string query = std::string("query HKLM\\") + viewKey + " /reg:";
+    EXPECT_EQ(Reg(query + "32"), 0);
+    if (sizeof(void*) == 8) {
+        EXPECT_NE(Reg(query + "64"), 0) << "the key was created in the 64-bit view as well";
+    }
+}
+
+TEST_F(RegistryViewTest, CurrentUserValuesAreOneForBothViews) {
+    for (const char* view : {"64", "32"}) {
+        SCOPED_TRACE(view);
+        const std::string written = std::string("written in the ") + view + "-bit view";
+        WriteInView("HKCU", view, written);
+        const std::u16string expected(written.begin(), written.end());
+        EXPECT_EQ(ReadWhich(RegistryRoot::currentUser, registry_access::read),
+                  StringData(expected));
+    }
 }
 
 }  // namespace

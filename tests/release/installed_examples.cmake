@@ -7,7 +7,8 @@
 #
 # cmake -DBUILD_DIR=...|-DPACKAGE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DIN_TREE_HOST=...
 #       -DLIBRARY=... -DLIBRARY_FILE_NAME=...
-#       [-DTOOLCHAIN_FILE=... -DWINE_RUN=... -DWINE_PREFIX=...] -P installed_examples.cmake
+#       [-DTOOLCHAIN_FILE=... -DOTHER_TOOLCHAIN_FILE=... -DOTHER_PACKAGE=... -DWINE_RUN=...
+#        -DWINE_OPTIONS=... -DWINE_PREFIX=...] -P installed_examples.cmake
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 if(PACKAGE_DIR)
@@ -57,6 +58,21 @@ if(NOT configured MATCHES "lumenpyx [0-9.]+: ${library_name} in ${prefix}/${libr
 endif()
 run_checked(ignored "${CMAKE_COMMAND}" --build "${WORK_DIR}/build")
 
+# A host of the other architecture cannot load the component: find_package refuses the package
+# and the refusal names the one to take.
+if(OTHER_TOOLCHAIN_FILE)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -S "${examples}/host" -B "${WORK_DIR}/other-build"
+                          -G "${GENERATOR}" "-DCMAKE_TOOLCHAIN_FILE=${OTHER_TOOLCHAIN_FILE}"
+                          "-Dlumenpyx_DIR=${prefix}/lib/cmake/lumenpyx"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  string(REGEX REPLACE "[ \t\r\n]+" " " output "${output}")
+  if(status EQUAL 0 OR NOT output MATCHES "-bit host takes ${OTHER_PACKAGE}\\)")
+    message(FATAL_ERROR "a host of the other architecture was not sent to ${OTHER_PACKAGE}:\n"
+                        "${output}")
+  endif()
+  message(STATUS "a host of the other architecture is sent to ${OTHER_PACKAGE}")
+endif()
+
 # The in-tree host beside the built library, as the end-to-end tests install it.
 file(COPY "${IN_TREE_HOST}" DESTINATION "${WORK_DIR}/in-tree")
 file(COPY_FILE "${LIBRARY}" "${WORK_DIR}/in-tree/${LIBRARY_FILE_NAME}")
@@ -68,7 +84,7 @@ set(layers checkout-button-color onboarding-tour pricing-page-layout upgrade-ban
            no-such-layer)
 function(run_host program output_variable error_variable)
   if(WINE_RUN)
-    set(command "${WINE_RUN}" "${WINE_PREFIX}" "${program}" "Z:${WORK_DIR}/app")
+    set(command "${WINE_RUN}" ${WINE_OPTIONS} "${WINE_PREFIX}" "${program}" "Z:${WORK_DIR}/app")
   else()
     set(command "${program}" "${WORK_DIR}/app")
   endif()

@@ -3,7 +3,7 @@
 # it the development reporter of the package must receive every record.
 #
 # cmake -DPACKAGE_DIR=... -DWORK_DIR=... -DPYX=bin/pyx -DLIBRARY=lib/liblumenpyx.so
-#       [-DWINE_RUN=... -DWINE_PREFIX=...] -P package_pyx_run.cmake
+#       [-DWINE_RUN=... -DWINE_OPTIONS=... -DWINE_PREFIX=...] -P package_pyx_run.cmake
 # (PYX and LIBRARY relative to the unpacked package PACKAGE_DIR)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -26,7 +26,8 @@ foreach(case IN LISTS cases)
   set(options ${${case}_options})
   if(WINE_RUN)
     list(TRANSFORM options REPLACE "^/" "Z:/")
-    set(command "${WINE_RUN}" "${WINE_PREFIX}" "${PACKAGE_DIR}/${PYX}" run --data-dir "Z:${machine}")
+    set(command "${WINE_RUN}" ${WINE_OPTIONS} "${WINE_PREFIX}" "${PACKAGE_DIR}/${PYX}" run
+                --data-dir "Z:${machine}")
   else()
     set(command "${PACKAGE_DIR}/${PYX}" run --data-dir "${machine}")
   endif()

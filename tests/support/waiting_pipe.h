@@ -3,7 +3,9 @@
 // (Windows; the path is then \\.\pipe\NAME). Removed with the object.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +30,11 @@ class WaitingPipe {
     struct Ends;
     std::unique_ptr<Ends> ends;
 };
+
+// Runs the call; should it not have returned within the patience, frees the pipe's waiters so
+// that it can. True when it returned without that help.
+bool ReturnsWithoutWaitingOn(WaitingPipe& pipe, std::chrono::milliseconds patience,
+                             const std::function<void()>& call);
 
 // Where a test may make a waiting pipe of that name: POSIX in the folder, Windows in the pipe
 // namespace under a name no other process uses.

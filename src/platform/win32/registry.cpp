@@ -17,6 +17,17 @@ HKEY RootKey(RegistryRoot root) {
     return root == RegistryRoot::localMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
 }
 
+// A 32-bit process on 64-bit Windows sees HKEY_LOCAL_MACHINE\Software in its 32-bit view. The
+// 64-bit build opens and creates its machine keys in that view too, so that both builds read the
+// values installers wrote for the 32-bit one and the log switch key they share. The current
+// user's Software key is one for both views and needs no flag; the 32-bit build keeps the access
+// it was asked for.
+constexpr REGSAM machineView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : 0;
+
+REGSAM Access(RegistryRoot root, std::uint32_t access) {
+    return root == RegistryRoot::localMachine ? access | machineView : access;
+}
+
 HKEY ToHandle(RegistryKey key) {
     return reinterpret_cast<HKEY>(key);
 }
@@ -31,7 +42,8 @@ std::optional<RegistryKey> Win32Platform::OpenRegistryKey(RegistryRoot root,
                                                           const std::u16string& subKey,
                                                           std::uint32_t access) {
     HKEY opened = nullptr;
-    if (RegOpenKeyExW(RootKey(root), WideText(subKey), 0, access, &opened) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(RootKey(root), WideText(subKey), 0, Access(root, access), &opened) !=
+        ERROR_SUCCESS) {
         return std::nullopt;
     }
     return FromHandle(opened);
@@ -42,7 +54,7 @@ std::optional<RegistryKey> Win32Platform::CreateRegistryKey(RegistryRoot root,
                                                             std::uint32_t access) {
     HKEY created = nullptr;
     if (RegCreateKeyExW(RootKey(root), WideText(subKey), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        access, nullptr, &created, nullptr) != ERROR_SUCCESS) {
+                        Access(root, access), nullptr, &created, nullptr) != ERROR_SUCCESS) {
         return std::nullopt;
     }
     return FromHandle(created);
