@@ -98,7 +98,7 @@ class LayerTextReader {
         entry.ver = element.ver;
         entry.consistent = element.consistent;
         // Sized once, as ReadStrategies sizes it; the element's list keeps its room for the next.
-        entry.strategies.reserve(entry.strategies.size() + element.strategies.size());
+        ReserveStrategies(entry.strategies, element.strategies.size());
         entry.strategies.insert(entry.strategies.end(),
                                 std::make_move_iterator(element.strategies.begin()),
                                 std::make_move_iterator(element.strategies.end()));

@@ -8,6 +8,7 @@
 #include "engine/experiment_manager.h"
 #include "engine/layer_file.h"
 #include "engine/record_bytes.h"
+#include "engine/record_lock.h"
 #include "json/files.h"
 #include "locations/data_locations.h"
 #include "platform/platform.h"
@@ -17,9 +18,6 @@ namespace {
 
 constexpr std::int32_t recordFile = 0;
 constexpr std::int32_t configurationFile = 1;
-// Processes that start together wait this long for each other's cycle; past it a cycle runs
-// alone, as it would without the lock, rather than hold up its host.
-constexpr std::uint32_t recordLockWaitMilliseconds = 5000;
 
 void LogLine(std::u16string_view text) {
     if (logEnabled) {
@@ -104,8 +102,8 @@ void ExperimentManager::Refresh() {
 
 platform::ReplaceFileResult ExperimentManager::TakeTurnWithRecord() {
     const std::u16string recordPath = RecordFilePath(dataDir);
-    const platform::FileLockAnswer recordLock =
-        platform::CurrentPlatform().LockFile(recordPath + u".lock", recordLockWaitMilliseconds);
+    const platform::FileLockAnswer recordLock = platform::CurrentPlatform().LockFile(
+        RecordLockPath(recordPath), recordLockWaitMilliseconds);
     if (recordLock.status == platform::FileLockStatus::timedOut) {
         LogLine(u"wait for abtest record lock timed out");
     }
