@@ -7,15 +7,13 @@
 
 #include "diagnostics/log_file_location.h"
 #include "diagnostics/log_switch.h"
+#include "platform/executable_path.h"
 
 namespace lumenpyx {
 namespace {
 
 // A file larger than this is started afresh by the first statement of a process.
 constexpr std::uint64_t largestAppendedSize = 10485760;
-
-// GetModuleFileNameW answers the buffer's size when it had to cut the path.
-constexpr std::uint32_t cutPathLength = platform::maxPathUnits;
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view separator =
@@ -115,8 +113,7 @@ void DiagnosticLog::ResetForTesting() {
 void DiagnosticLog::OpenLogFile() {
     platform::Platform& system = platform::CurrentPlatform();
     std::u16string executablePath;
-    const std::uint32_t length = system.ExecutablePath(executablePath);
-    if (length == 0 || length == cutPathLength) {
+    if (platform::WholeExecutablePath(executablePath) != platform::ExecutablePathState::whole) {
         return;
     }
     path = LogFilePath(executablePath);

@@ -54,7 +54,7 @@ bool ReadLayers(PnJson::Document& document, LayerTable& table) {
 
 bool ReadStrategies(PnJson::Handle strategies, std::vector<StrategyEntry>& entries) {
     // Sized once; the loop still asks for the size on every element, as the caller does.
-    entries.reserve(entries.size() + static_cast<std::size_t>(std::max(strategies.Size(), 0)));
+    ReserveStrategies(entries, static_cast<std::size_t>(std::max(strategies.Size(), 0)));
     for (int i = 0; i < strategies.Size(); ++i) {
         PnJson::Handle element = strategies.Element(i);
         StrategyEntry entry;

@@ -8,6 +8,7 @@
 #include <boost/thread/mutex.hpp>
 
 #include "engine/layer_entry.h"
+#include "platform/platform.h"
 
 namespace lumenpyx {
 
@@ -28,14 +29,15 @@ class ExperimentManager {
     // is not published yet, for queries read a published table without the lock.
     void Refresh();
     // What the processes sharing the record take turns for, under the record's lock: the load,
-    // the merge, the removal of stale temporary files and the write.
-    void TakeTurnWithRecord();
+    // the merge, the removal of stale temporary files and the write; answers the write's result.
+    platform::ReplaceFileResult TakeTurnWithRecord();
     bool LoadRecord();
     bool UpdateFromConfig();
-    // WriteRecord, then ReportRecord: the save's reports, log lines and answer.
+    // WriteRecord, then ReportRecord, then the line of a failed save: the save's reports, log
+    // lines and answer.
     bool SaveRecord();
-    // Writes the table as the record, without a report or a log line; false when not saved.
-    bool WriteRecord();
+    // Writes the table as the record, without a report or a log line: the failed step, if any.
+    platform::ReplaceFileResult WriteRecord();
     // Reports and logs every strategy of the table as the save does, then logs the record's
     // path, as the save's look-up of it always did.
     void ReportRecord();

@@ -51,6 +51,16 @@ struct IdOrder {
     }
 };
 
+// Room for more strategies in a layer's list: exactly as many for the layer's first entry, at
+// least double the room for a later entry of the same id, so that a layer given many times over
+// is read in time linear in its entries, not in their square.
+inline void ReserveStrategies(std::vector<StrategyEntry>& strategies, std::size_t more) {
+    const std::size_t needed = strategies.size() + more;
+    if (needed > strategies.capacity()) {
+        strategies.reserve(std::max(needed, 2 * strategies.capacity()));
+    }
+}
+
 // Layers by id.
 using LayerTable = std::map<std::u16string, LayerEntry, IdOrder>;
 

@@ -98,7 +98,7 @@ class LayerTextReader {
         entry.ver = element.ver;
         entry.consistent = element.consistent;
         // Sized once, as ReadStrategies sizes it; the element's list keeps its room for the next.
-        entry.strategies.reserve(entry.strategies.size() + element.strategies.size());
+        ReserveStrategies(entry.strategies, element.strategies.size());
         entry.strategies.insert(entry.strategies.end(),
                                 std::make_move_iterator(element.strategies.begin()),
                                 std::make_move_iterator(element.strategies.end()));
@@ -290,7 +290,7 @@ std::optional<bool> ReadLayerFile(const char16_t* path, LayerTable& table) {
 
 std::optional<bool> ReadLayerFile(const char16_t* path, LayerTable& table,
                                   LayerFileReading& counts) {
-    std::optional<PnJson::FileText> file = PnJson::FileText::Read(path);
+    std::optional<PnJson::FileText> file = PnJson::FileText::Read(path, &counts.tooLarge);
     if (!file.has_value()) {
         return std::nullopt;
     }

@@ -16,10 +16,12 @@ namespace lumenpyx {
 std::optional<bool> ReadLayerFile(const char16_t* path, LayerTable& table);
 
 // How the elements of a root array were read: in the layout a record is written in, or by the
-// general reading once that layout did not match. Tests and measurements read it.
+// general reading once that layout did not match. Tests and measurements read it. And whether
+// the file was too large to read (FileText::Read), which the cycle logs.
 struct LayerFileReading {
     std::size_t elementsAsWritten = 0;
     std::size_t elementsInGeneral = 0;
+    bool tooLarge = false;
 };
 std::optional<bool> ReadLayerFile(const char16_t* path, LayerTable& table,
                                   LayerFileReading& reading);

@@ -1,4 +1,5 @@
 // The refresh cycle: read the record, merge the configuration into it, rewrite the record.
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include "engine/experiment_manager.h"
 #include "engine/layer_file.h"
 #include "engine/record_bytes.h"
+#include "engine/record_lock.h"
 #include "json/files.h"
 #include "locations/data_locations.h"
 #include "platform/platform.h"
@@ -16,13 +18,37 @@ namespace {
 
 constexpr std::int32_t recordFile = 0;
 constexpr std::int32_t configurationFile = 1;
-// Processes that start together wait this long for each other's cycle; past it a cycle runs
-// alone, as it would without the lock, rather than hold up its host.
-constexpr std::uint32_t recordLockWaitMilliseconds = 5000;
 
 void LogLine(std::u16string_view text) {
     if (logEnabled) {
         DiagnosticLog::Acquire().Append(text).EndLine();
+    }
+}
+
+std::u16string_view StepName(platform::ReplaceStep step) {
+    switch (step) {
+        case platform::ReplaceStep::temporaryFile:
+            return u"temporary file";
+        case platform::ReplaceStep::write:
+            return u"write";
+        case platform::ReplaceStep::flush:
+            return u"flush";
+        case platform::ReplaceStep::replace:
+        case platform::ReplaceStep::none:
+            break;
+    }
+    return u"replace";
+}
+
+// The record on disk is whole either way; the line tells an operator why the draws did not stay.
+void LogSaveFailure(const platform::ReplaceFileResult& replaced) {
+    if (logEnabled) {
+        DiagnosticLog::Acquire()
+            .Append(u"save local abtest record failed : ")
+            .Append(StepName(replaced.failedStep))
+            .Append(u" error ")
+            .Append(static_cast<std::int32_t>(replaced.systemError))
+            .EndLine();
     }
 }
 
@@ -43,7 +69,13 @@ std::int32_t ExperimentManager::Start(const char16_t* dataDirectory) {
         return 1;
     }
     EnsureTrailingSeparator(dataDir);
-    Refresh();
+    try {
+        Refresh();
+    } catch (const std::bad_alloc&) {
+        // The cycle ends here and saves nothing: the record on disk stays as it was.
+        LogLine(u"refresh local abtest record out of memory");
+        throw;
+    }
     // This was the process's only cycle: the table is final. A cycle that threw publishes
     // nothing, and queries go on taking the lock.
     layersPublished.store(true, std::memory_order_release);
@@ -57,17 +89,21 @@ std::int32_t ExperimentManager::Start(const char16_t* dataDirectory) {
 // Temporary files that killed saves left are removed under the lock alone, so that a process
 // which stopped waiting never touches the files of the one it stopped waiting for. The reports
 // read the saved table alone, so they follow the lock's release: the next process need not wait
-// for them, and they still say and log what they always did, in the same order.
+// for them, and they still say and log what they always did, in the same order. A failed save's
+// line comes last, where the save's own look-up of the record's path has always ended the cycle.
 void ExperimentManager::Refresh() {
     boost::mutex::scoped_lock scope(lock);
-    TakeTurnWithRecord();
+    const platform::ReplaceFileResult written = TakeTurnWithRecord();
     ReportRecord();
+    if (!written) {
+        LogSaveFailure(written);
+    }
 }
 
-void ExperimentManager::TakeTurnWithRecord() {
+platform::ReplaceFileResult ExperimentManager::TakeTurnWithRecord() {
     const std::u16string recordPath = RecordFilePath(dataDir);
-    const platform::FileLockAnswer recordLock =
-        platform::CurrentPlatform().LockFile(recordPath + u".lock", recordLockWaitMilliseconds);
+    const platform::FileLockAnswer recordLock = platform::CurrentPlatform().LockFile(
+        RecordLockPath(recordPath), recordLockWaitMilliseconds);
     if (recordLock.status == platform::FileLockStatus::timedOut) {
         LogLine(u"wait for abtest record lock timed out");
     }
@@ -76,7 +112,7 @@ void ExperimentManager::TakeTurnWithRecord() {
     if (recordLock.status == platform::FileLockStatus::held) {
         platform::CurrentPlatform().RemoveStaleTemporaryFiles(recordPath);
     }
-    WriteRecord();
+    return WriteRecord();
 }
 
 bool ExperimentManager::LoadRecord() {
@@ -91,8 +127,12 @@ bool ExperimentManager::ReadDataFile(std::int32_t index, LayerTable& table) {
         LogLine(u"local abtest record file not found");
         return false;
     }
-    const std::optional<bool> read = ReadLayerFile(path.c_str(), table);
+    LayerFileReading reading;
+    const std::optional<bool> read = ReadLayerFile(path.c_str(), table, reading);
     if (!read.has_value()) {
+        if (reading.tooLarge) {
+            LogLine(u"local abtest record file too large");
+        }
         // "prase" is the log text readers of the log match on: keep the misspelling.
         LogLine(u"local abtest record file prase failed");
         return false;
@@ -111,16 +151,23 @@ bool ExperimentManager::UpdateFromConfig() {
 }
 
 bool ExperimentManager::SaveRecord() {
-    const bool saved = WriteRecord();
+    const platform::ReplaceFileResult written = WriteRecord();
     ReportRecord();
-    return saved;
+    if (!written) {
+        LogSaveFailure(written);
+    }
+    // An empty table leaves an empty record and answers false, as a document without a root
+    // does when it is saved.
+    return written && !layers.empty();
 }
 
-bool ExperimentManager::WriteRecord() {
+platform::ReplaceFileResult ExperimentManager::WriteRecord() {
     // Straight from the table: the document WriteLayer would build, its UTF-16 text and the
     // UTF-8 copy of it are never held at once.
     const std::string bytes = UnreportedRecordBytes(layers);
-    return PnJson::SaveFileBytes(RecordFilePath(dataDir).c_str(), bytes) != 0;
+    platform::ReplaceFileResult replaced;
+    PnJson::SaveFileBytes(RecordFilePath(dataDir).c_str(), bytes, &replaced);
+    return replaced;
 }
 
 void ExperimentManager::ReportRecord() {

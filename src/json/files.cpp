@@ -63,15 +63,20 @@ std::optional<std::u16string> DecodeData(const Encoding& encoding, std::string_v
     return CurrentPlatform().MultiByteToUtf16(*encoding.codePage, data.substr(0, data.find('\0')));
 }
 
-// The whole file's bytes; empty when it cannot be read or no memory is left for them.
-std::optional<std::string> ReadBytes(const char16_t* path) {
+// The whole file's bytes; empty when it cannot be read or no memory is left for them, which
+// sets tooLarge when given, as does a file larger than a read takes.
+std::optional<std::string> ReadBytes(const char16_t* path, bool* tooLarge = nullptr) {
     std::string bytes;
+    lumenpyx::platform::ReadFileStatus status = lumenpyx::platform::ReadFileStatus::ok;
     try {
-        if (CurrentPlatform().ReadWholeFile(path, largestFileSize, bytes) !=
-            lumenpyx::platform::ReadFileStatus::ok) {
-            return std::nullopt;
-        }
+        status = CurrentPlatform().ReadWholeFile(path, largestFileSize, bytes);
     } catch (const std::bad_alloc&) {
+        status = lumenpyx::platform::ReadFileStatus::tooLarge;
+    }
+    if (tooLarge != nullptr) {
+        *tooLarge = status == lumenpyx::platform::ReadFileStatus::tooLarge;
+    }
+    if (status != lumenpyx::platform::ReadFileStatus::ok) {
         return std::nullopt;
     }
     return bytes;
@@ -105,18 +110,19 @@ std::int32_t ParsedLength(std::u16string_view text) {
 }
 
 // Replaces the file by the bytes; empty bytes leave it empty and answer 0.
-int ReplaceWithBytes(const char16_t* path, std::string_view bytes) {
-    if (bytes.empty()) {
-        CurrentPlatform().ReplaceFile(path, {});
-        return 0;
+int ReplaceWithBytes(const char16_t* path, std::string_view bytes,
+                     lumenpyx::platform::ReplaceFileResult* replaced = nullptr) {
+    const lumenpyx::platform::ReplaceFileResult result = CurrentPlatform().ReplaceFile(path, bytes);
+    if (replaced != nullptr) {
+        *replaced = result;
     }
-    return CurrentPlatform().ReplaceFile(path, bytes) ? 1 : 0;
+    return result && !bytes.empty() ? 1 : 0;
 }
 
 }  // namespace
 
-std::optional<FileText> FileText::Read(const char16_t* path) {
-    std::optional<std::string> bytes = ReadBytes(path);
+std::optional<FileText> FileText::Read(const char16_t* path, bool* tooLarge) {
+    std::optional<std::string> bytes = ReadBytes(path, tooLarge);
     if (!bytes.has_value()) {
         return std::nullopt;
     }
@@ -195,12 +201,13 @@ std::optional<std::string> EncodeText(const char16_t* text) {
     return bytes;
 }
 
-int SaveFileBytes(const char16_t* path, std::string_view bytes) {
+int SaveFileBytes(const char16_t* path, std::string_view bytes,
+                  lumenpyx::platform::ReplaceFileResult* replaced) {
     if (path == nullptr) {
         return 0;
     }
     EnsureParentDirectories(path);
-    return ReplaceWithBytes(path, bytes);
+    return ReplaceWithBytes(path, bytes, replaced);
 }
 
 int Document::LoadFile(const char16_t* path) {

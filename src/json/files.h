@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace PnJson {
 
 // The mark a saved file starts with, before its UTF-8 text.
@@ -36,8 +38,9 @@ std::optional<std::string> EncodeText(const char16_t* text);
 class FileText {
   public:
     // Empty when the file cannot be read, no memory is left for it or the system refuses to
-    // decode it.
-    static std::optional<FileText> Read(const char16_t* path);
+    // decode it. When given, tooLarge is set to whether the file was larger than a read takes
+    // or than the memory left for its bytes.
+    static std::optional<FileText> Read(const char16_t* path, bool* tooLarge = nullptr);
 
     // True when the text is kept as UTF-8 bytes.
     bool IsUtf8() const { return utf8Length >= 0; }
@@ -58,7 +61,9 @@ class FileText {
 // Saves a file's bytes as SaveFile saves a document's: the missing directories of the path are
 // created, then the file is replaced by the bytes. Empty bytes stand for a document without a
 // root: the file is left existing and empty, and the answer is 0. 0 for a null path or a
-// failed replace, else 1.
-int SaveFileBytes(const char16_t* path, std::string_view bytes);
+// failed replace, else 1. When given, replaced receives what the replacement answered (for a
+// null path: nothing failed, nothing was tried).
+int SaveFileBytes(const char16_t* path, std::string_view bytes,
+                  lumenpyx::platform::ReplaceFileResult* replaced = nullptr);
 
 }  // namespace PnJson

@@ -2,6 +2,7 @@
 
 #include "diagnostics/diagnostic_log.h"
 #include "locations/config_file_choice.h"
+#include "platform/executable_path.h"
 #include "platform/platform.h"
 
 namespace lumenpyx {
@@ -14,13 +15,14 @@ constexpr char16_t configurationFile[] = u"data\\pyxconfig.json";
 
 std::optional<std::u16string> HostExeDirectory() {
     std::u16string path;
-    const std::uint32_t length = platform::CurrentPlatform().ExecutablePath(path);
-    if (length == 0) {
-        return std::u16string();
-    }
-    // A path that filled the buffer was cut: its last separator lies in an ancestor folder.
-    if (length >= platform::maxPathUnits) {
-        return std::nullopt;
+    switch (platform::WholeExecutablePath(path)) {
+        case platform::ExecutablePathState::unreadable:
+            return std::u16string();
+        // A path that filled the buffer was cut: its last separator lies in an ancestor folder.
+        case platform::ExecutablePathState::cut:
+            return std::nullopt;
+        case platform::ExecutablePathState::whole:
+            break;
     }
     // A backslash anywhere wins over a later slash.
     std::size_t separator = path.rfind(u'\\');

@@ -29,6 +29,15 @@ namespace lumenpyx::platform {
 // MAX_PATH: the UTF-16 units of the classic Win32 path buffer, its terminating zero included.
 inline constexpr std::uint32_t maxPathUnits = 260;
 
+// How often and how long the Windows backend tries a file operation again that another
+// program's open handle refuses (scanners, indexers and backup tools open a fresh file for a
+// moment): up to 10 tries, waiting 25 ms times the number of the try before the next, so at
+// most 1125 ms of waiting in all for one read or one replacement.
+namespace held_file_retry {
+inline constexpr std::uint32_t tries = 10;
+inline constexpr std::uint32_t waitStepMilliseconds = 25;
+}  // namespace held_file_retry
+
 // Calendar fields in the layout of the Win32 SYSTEMTIME record.
 struct CalendarFields {
     std::uint16_t year = 0;
@@ -73,6 +82,24 @@ enum class ReadFileStatus {
                  // file (a FIFO, a named pipe, a device)
     tooLarge,    // larger than the caller's limit
     readFailed,  // the read failed or delivered fewer bytes than the size
+};
+
+// The steps of a replacement, in the order they are taken.
+enum class ReplaceStep {
+    none,           // nothing failed: the file was replaced
+    temporaryFile,  // the temporary file beside the target could not be created
+    write,          // the bytes could not all be written into it
+    flush,          // they could not be flushed to disk, or closing the file reported an error
+    replace,        // the temporary file could not be renamed over the target
+};
+
+// What ReplaceFile did: true when the file was replaced; otherwise the step that failed and the
+// system's error code of it (Windows: GetLastError; POSIX: errno), 0 when the system told none.
+struct ReplaceFileResult {
+    ReplaceStep failedStep = ReplaceStep::none;
+    std::uint32_t systemError = 0;
+
+    explicit operator bool() const { return failedStep == ReplaceStep::none; }
 };
 
 // Code pages of the multi-byte conversions.
@@ -155,18 +182,26 @@ class Platform {
 
     // --- Files. Paths are as the component forms them; POSIX turns every "\" into "/".
 
-    // Opens an existing file for reading (others may read it meanwhile) and reads it whole.
-    // A file larger than sizeLimit answers tooLarge without being read. Only a regular (disk)
-    // file is read; anything else answers cannotOpen at once, without waiting on it.
+    // Opens an existing file for reading and reads it whole. Others may read, write, rename and
+    // delete the file meanwhile. A file larger than sizeLimit answers tooLarge without being
+    // read. Only a regular (disk) file is read; anything else answers cannotOpen at once,
+    // without waiting on it. Windows: an open that another program's handle refuses
+    // (ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION) is tried again as
+    // held_file_retry says before it answers cannotOpen.
     virtual ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
                                          std::string& bytes) = 0;
 
     // Replaces the file's contents with the bytes, atomically: they are written to a temporary
-    // file in the same folder, flushed to disk and renamed over the file. On false the previous
-    // file is whole and no temporary file is left. The folder must exist. A read-only file is
-    // not replaced. The temporary file is named as TemporaryFileName says, so that one a killed
-    // process left can be told from the rest and removed (RemoveStaleTemporaryFiles).
-    virtual bool ReplaceFile(const std::u16string& path, std::string_view bytes) = 0;
+    // file in the same folder, flushed to disk and renamed over the file. On failure the
+    // previous file is whole, the answer names the failed step, and no temporary file is left
+    // (unless another program holds it open past the retries; RemoveStaleTemporaryFiles takes
+    // it later). The folder must exist. A read-only file is not replaced: the replace step
+    // fails with the system's "access denied" (ERROR_ACCESS_DENIED, EACCES). The temporary file
+    // is named as TemporaryFileName says, so that one a killed process left can be told from
+    // the rest and removed. Windows: the temporary file's creation and the rename are tried
+    // again while another program's handle refuses them (the errors of ReadWholeFile), within
+    // one held_file_retry budget for the whole replacement.
+    virtual ReplaceFileResult ReplaceFile(const std::u16string& path, std::string_view bytes) = 0;
 
     // GetFileAttributesW: empty when nothing exists at the path.
     virtual std::optional<FileAttributes> QueryAttributes(const std::u16string& path) = 0;
@@ -195,8 +230,11 @@ class Platform {
     virtual FileLockAnswer LockFile(const std::u16string& path, std::uint32_t waitMilliseconds) = 0;
 
     // Removes the temporary files beside the path that ReplaceFile of that path left when its
-    // process ended in the middle of it. A temporary file whose process still runs, this one
-    // included, is left alone. Answers how many were removed.
+    // process ended in the middle of it, as SelectStaleTemporaryFiles chooses them: those whose
+    // process has ended, and those older than the running process of their id (an earlier
+    // process of the same id wrote them). A symbolic link, a reparse point or anything else
+    // that is no regular file is never removed, nor anything through it. Answers how many were
+    // removed.
     virtual std::size_t RemoveStaleTemporaryFiles(const std::u16string& path) = 0;
 
     // --- The process.

@@ -7,7 +7,7 @@ ReadFileStatus PlatformWrapper::ReadWholeFile(const std::u16string& path, std::u
     return target.ReadWholeFile(path, sizeLimit, bytes);
 }
 
-bool PlatformWrapper::ReplaceFile(const std::u16string& path, std::string_view bytes) {
+ReplaceFileResult PlatformWrapper::ReplaceFile(const std::u16string& path, std::string_view bytes) {
     return target.ReplaceFile(path, bytes);
 }
 

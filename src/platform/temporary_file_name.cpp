@@ -80,6 +80,27 @@ std::optional<std::uint32_t> ProcessOf(std::basic_string_view<Char> fileName,
     return HexadecimalNumber(numbers.substr(0, dash));
 }
 
+template <typename Char>
+std::vector<std::basic_string<Char>> StaleNames(
+    std::basic_string_view<Char> fileName, const std::vector<BasicFolderEntry<Char>>& entries,
+    const std::function<ProcessLife(std::uint32_t)>& lifeOf) {
+    std::vector<std::basic_string<Char>> stale;
+    for (const BasicFolderEntry<Char>& entry : entries) {
+        const std::optional<std::uint32_t> writer =
+            ProcessOf(fileName, std::basic_string_view<Char>(entry.name));
+        if (!writer.has_value() || !entry.regularFile) {
+            continue;
+        }
+        const ProcessLife life = lifeOf(*writer);
+        if (life.ended || (life.startMilliseconds.has_value() &&
+                           entry.lastWriteMilliseconds <=
+                               *life.startMilliseconds - earlierProcessMarginMilliseconds)) {
+            stale.push_back(entry.name);
+        }
+    }
+    return stale;
+}
+
 }  // namespace
 
 std::string TemporaryFileName(std::string_view fileName, std::uint32_t processId,
@@ -100,6 +121,18 @@ std::optional<std::uint32_t> TemporaryFileProcess(std::string_view fileName,
 std::optional<std::uint32_t> TemporaryFileProcess(std::u16string_view fileName,
                                                   std::u16string_view candidate) {
     return ProcessOf(fileName, candidate);
+}
+
+std::vector<std::u16string> SelectStaleTemporaryFiles(
+    std::u16string_view fileName, const std::vector<FolderEntry>& entries,
+    const std::function<ProcessLife(std::uint32_t processId)>& lifeOf) {
+    return StaleNames(fileName, entries, lifeOf);
+}
+
+std::vector<std::string> SelectStaleTemporaryFiles(
+    std::string_view fileName, const std::vector<NativeFolderEntry>& entries,
+    const std::function<ProcessLife(std::uint32_t processId)>& lifeOf) {
+    return StaleNames(fileName, entries, lifeOf);
 }
 
 }  // namespace lumenpyx::platform

@@ -2,6 +2,7 @@
 // bytes of standard input. Not part of Platform: the component never uses either.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace lumenpyx::platform {
@@ -10,8 +11,9 @@ namespace lumenpyx::platform {
 // switched to process them); false when it is a file or a pipe.
 bool StandardOutputTakesColour();
 
-// Standard input's bytes to its end, as a file's would be read: on Windows in binary mode, so
-// that neither a CR LF pair nor a Ctrl-Z byte in them is taken for a line break or an end.
-std::string StandardInputBytes();
+// Standard input's bytes to its end into bytes, as a file's would be read: on Windows in binary
+// mode, so that neither a CR LF pair nor a Ctrl-Z byte in them is taken for a line break or an
+// end. False, having read no further, as soon as there are more than sizeLimit bytes.
+bool StandardInputBytes(std::uint64_t sizeLimit, std::string& bytes);
 
 }  // namespace lumenpyx::platform

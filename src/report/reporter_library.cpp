@@ -1,5 +1,6 @@
 #include "report/reporter_library.h"
 
+#include "platform/executable_path.h"
 #include "platform/text_conversion.h"
 
 namespace lumenpyx {
@@ -24,8 +25,7 @@ bool EndsInSeparator(const std::u16string& text) {
 // was cut by the buffer: the folder it would name is an ancestor of the host's, where nobody
 // installed a reporter.
 bool ReadExecutablePath(std::u16string& buffer) {
-    const std::uint32_t length = platform::CurrentPlatform().ExecutablePath(buffer);
-    if (length == 0 || length >= platform::maxPathUnits) {
+    if (platform::WholeExecutablePath(buffer) != platform::ExecutablePathState::whole) {
         buffer.clear();
         return false;
     }

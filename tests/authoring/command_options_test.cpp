@@ -29,6 +29,26 @@ TEST(CommandOptionsTest, Errors) {
     EXPECT_EQ(ParseCommandOptions({"--window", "1"}, {"--seed"}).error, "unknown option --window");
 }
 
+TEST(CommandOptionsTest, AMisspeltOptionGetsTheNearestKnownOne) {
+    struct Case {
+        const char* argument;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"--frmat", "unknown option --frmat; did you mean --format?"},
+        {"--fromat=json", "unknown option --fromat; did you mean --format?"},
+        {"--data-dri", "unknown option --data-dri; did you mean --data-dir?"},
+        {"--hlep", "unknown option --hlep; did you mean --help?"},
+        {"--colour", "unknown option --colour"},
+        {"--help=1", "unknown option --help"},
+    };
+    for (const Case& testCase : cases) {
+        EXPECT_EQ(ParseCommandOptions({testCase.argument}, {"--format", "--data-dir"}).error,
+                  testCase.error)
+            << testCase.argument;
+    }
+}
+
 TEST(CommandOptionsTest, Integers) {
     struct Case {
         const char* text;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "exit_codes.h"
 #include "support/scoped_temporary_directory.h"
 
 namespace lumenpyx::authoring {
@@ -50,36 +51,36 @@ const LintCase lintCases[] = {
      {{"c.json:1:3: error: ",
        "a trailing comma: no value follows ',': the text does not parse and the component "
        "ignores the whole file [parse-error; parser code 9]"}},
-     2},
+     1},
     {"TrailingCommaBeforeALineEnd",
      "[" + Layer("a", halves) + ",\n]",
      {{"c.json:1:", "a trailing comma: no value follows ','"}},
-     2},
+     1},
     {"TrailingCommaInAnObject",
      R"([{"id": "a",}])",
      {{"c.json:1:12: error: ", "a trailing comma: a quoted key must follow ','"}},
-     2},
+     1},
     {"Fraction",
      "[\n" + Layer("a", R"([{"id": 1, "percentage": 50.5}])") + "]",
      {{"c.json:2:81: error: ", "a fraction or an exponent: numbers are whole numbers only"}},
-     2},
-    {"Comment", "[ // layers\n]", {{"c.json:1:3: error: ", "a comment: JSON has none"}}, 2},
-    {"EmptyText", "", {{"c.json:1:1: error: ", "the file holds no JSON value"}}, 2},
+     1},
+    {"Comment", "[ // layers\n]", {{"c.json:1:3: error: ", "a comment: JSON has none"}}, 1},
+    {"EmptyText", "", {{"c.json:1:1: error: ", "the file holds no JSON value"}}, 1},
     {"NestingOverTheLimit",
      std::string(300, '[') + std::string(300, ']'),
      {{"c.json:1:257: error: ", "nested deeper than 256 levels"},
       {"c.json:1:257: error: ", "the text does not parse"}},
-     2},
+     1},
     {"RootObject",
      R"({"a": )" + Layer("a", halves) + "}",
      {{"c.json:1:1: error: ", "the root is an object, not an array"}},
-     2},
+     1},
     {"RootNumberWithTextAfterIt",
      "1.5",
      {{"c.json:1:1: error: ", "the root is an integer, not an array"},
       {"c.json:1:2: warning: ", "text after the root value is never read"}},
-     2},
-    {"EmptyRoot", " [ ] ", {{"c.json:1:2: error: ", "the root array is empty"}}, 2},
+     1},
+    {"EmptyRoot", " [ ] ", {{"c.json:1:2: error: ", "the root array is empty"}}, 1},
     {"TextAfterTheRoot",
      "[" + Layer("a", halves) + "] trailing",
      {{"c.json:1:", "warning: text after the root value is never read"}},
@@ -89,30 +90,30 @@ const LintCase lintCases[] = {
      {{"c.json:1:2: error: ",
        "layer \"a\" is dropped, also from every machine's record: it "
        "has no \"strategies\""}},
-     2},
+     1},
     {"StrategiesEmpty",
      "[" + Layer("a", "[]") + "]",
      {{"c.json:1:1: error: ", "no layer is valid"},
       {"c.json:1:41: error: ", "layer \"a\" is not read: \"strategies\" is empty"}},
-     2},
+     1},
     {"StrategiesNotAnArray",
      "[" + Layer("a", R"("x")") + "," + Layer("b", halves) + "]",
      {{"c.json:1:41: error: ", "\"strategies\" is \"x\", not an array"}},
-     2},
+     1},
     {"StrategiesEmptyObject",
      "[" + Layer("a", "{}") + "," + Layer("b", halves) + "]",
      {{"c.json:1:41: error: ", "\"strategies\" is an empty object"}},
-     2},
+     1},
     {"StrategiesObject",
      "[" + Layer("a", R"({"id": 1, "percentage": 100})") + "]",
      {{"c.json:1:41: error: ",
        "\"strategies\" is an object, not an array: it reads as one "
        "strategy with id 0"}},
-     2},
+     1},
     {"LayerThatIsANumber",
      "[7, " + Layer("b", halves) + "]",
      {{"c.json:1:2: error: ", "a layer that is an integer, not an object, is dropped"}},
-     2},
+     1},
     {"DuplicateIds",
      "[" + Layer("a", R"([{"id": 1, "percentage": 50}])") + ",\n" +
          Layer("a", R"([{"id": 2, "percentage": 50}])") + "]",
@@ -125,7 +126,7 @@ const LintCase lintCases[] = {
        "layer \"a\" given here is erased by the invalid layer with the "
        "same id at 2:1"},
       {"c.json:2:40: error: ", "layer \"a\" is not read: \"strategies\" is empty"}},
-     2},
+     1},
     {"DuplicateIdGivenAgainAfterAnInvalidOne",
      "[" + Layer("a", halves) + ",\n" + Layer("a", "[]") + ",\n" + Layer("a", halves) + ",\n" +
          Layer("a", R"([{"id": 3, "percentage": 0}])") + "]",
@@ -136,7 +137,7 @@ const LintCase lintCases[] = {
       {"c.json:4:1: warning: ",
        "duplicate id: layer \"a\" is also given at 3:1; the component joins them into one "
        "layer with the strategies of both"}},
-     2},
+     1},
     {"ConsistentTrue",
      R"([{"id": "a", "ver": 1, "consistent": true, "strategies": )" + std::string(halves) + "}]",
      {{"c.json:1:38: warning: ", "\"consistent\" is true, not an integer: it reads as 0"}},
@@ -250,7 +251,7 @@ const LintCase lintCases[] = {
        "layer \"a\" is dropped, also from every machine's record: its \"strategies\" is "
        "misspelt as \"stratgies\" at 1:41"},
       {"c.json:1:41: warning: ", "did you mean \"strategies\"?"}},
-     2},
+     1},
     {"KeysOfTheOtherLevelAndUnknownKeys",
      R"([{"id": "a", "ver": 1, "consistent": 1, "percentage": 5, "owner": "x", "strategies": )"
      R"([{"id": 1, "percentage": 100, "ver": 2}]}])",
@@ -329,7 +330,7 @@ TEST(LintFileTest, AFileThatCannotBeReadIsAnError) {
     EXPECT_EQ(FindingLine("missing.json", findings[0]),
               "missing.json:1:1: error: the file cannot be read: it does not exist "
               "[unreadable-file]");
-    EXPECT_EQ(LintExitCode(findings), 2);
+    EXPECT_EQ(LintExitCode(findings), exitTrouble);
     EXPECT_EQ(LintFile(directory.Path().u16string())[0].message,
               "the file cannot be read: it is a directory");
 }

@@ -1,19 +1,26 @@
 // The authoring commands through the built pyx, as an author runs them.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/record_lock.h"
+#include "exit_codes.h"
 #include "json/value.h"
 #include "lumenpyx/version.h"
+#include "platform/platform.h"
 #include "support/registry_fixture.h"
 #include "support/run_child.h"
 #include "support/scoped_environment_variable.h"
 #include "support/scoped_temporary_directory.h"
+#include "support/waiting_pipe.h"
+#include "utf8_text.h"
 
 namespace lumenpyx::authoring {
 namespace {
@@ -75,7 +82,7 @@ TEST_F(PyxCommandsTest, LintPrintsFindingsAndAnswersTheWorstVerdict) {
                                       "reads as 0 [not-an-integer:a]\n");
 
     const ChildResult withError = Pyx({"lint", Utf8Path(broken), Utf8Path(warned)});
-    EXPECT_EQ(withError.exitCode, 2);
+    EXPECT_EQ(withError.exitCode, 1);
     EXPECT_EQ(withError.output.rfind(Utf8Path(broken) + ":1:3: error: a trailing comma: no value "
                                                         "follows ','",
                                      0),
@@ -158,12 +165,12 @@ TEST_F(PyxCommandsTest, PlanAndShowRefuseADataDirectoryThatIsNotOne) {
     WriteFile(directory.Path() / "pyxconfig.json", seventyThirty);
     for (const char* command : {"plan", "show"}) {
         const ChildResult notThere = Pyx({command, "--data-dir", missing});
-        EXPECT_EQ(notThere.exitCode, 1) << command;
+        EXPECT_EQ(notThere.exitCode, 2) << command;
         EXPECT_EQ(notThere.output, "") << command;
         EXPECT_EQ(notThere.errors, std::string("pyx ") + command + ": the data directory " +
                                        missing + " does not exist\n");
         const ChildResult aFile = Pyx({command, "--data-dir", file});
-        EXPECT_EQ(aFile.exitCode, 1) << command;
+        EXPECT_EQ(aFile.exitCode, 2) << command;
         EXPECT_EQ(aFile.errors,
                   std::string("pyx ") + command + ": " + file + " is not a directory\n");
     }
@@ -248,7 +255,8 @@ TEST_F(PyxCommandsTest, LintReadsStandardInputAcceptsFindingsAndPrintsJson) {
     ASSERT_TRUE(unreadable.Parsed()) << parseError.output;
     EXPECT_EQ(std::u16string(
                   unreadable.Root().Member(u"findings").Element(0).Member(u"message").AsString()),
-              u"the file cannot be read: it is a directory");
+              u"the file cannot be read: it is a directory without data files (pyxconfig.json, "
+              u"pyxconfigTid.json, pyxrecord.json, or a data folder with them)");
 }
 
 TEST_F(PyxCommandsTest, TheBundledExampleLintsCleanWithItsIntendedRolloutDeclared) {
@@ -290,16 +298,17 @@ TEST_F(PyxCommandsTest, ForceAndResetAreKeptByTheNextStartOfTheLibrary) {
         }
     }
     const ChildResult noLayer = Pyx({"force", "--data-dir", data, "M", "7"});
-    EXPECT_EQ(noLayer.exitCode, 1);
+    EXPECT_EQ(noLayer.exitCode, 2);
     EXPECT_EQ(noLayer.errors,
-              "pyx force: the configuration has no layer \"M\"; its layers: \"L\", \"Z\"\n");
+              "pyx force: the configuration has no layer \"M\" (did you mean \"L\"?); its "
+              "layers: \"L\", \"Z\"\n");
     const ChildResult noStrategy = Pyx({"force", "--data-dir", data, "L", "c"});
-    EXPECT_EQ(noStrategy.exitCode, 1);
+    EXPECT_EQ(noStrategy.exitCode, 2);
     EXPECT_EQ(noStrategy.errors,
               "pyx force: layer \"L\" has no strategy with the id or name "
               "\"c\"; its strategies: 7 \"a\", 8 \"b\"\n");
     const ChildResult inconsistent = Pyx({"force", "--data-dir", data, "Z", "9"});
-    EXPECT_EQ(inconsistent.exitCode, 1);
+    EXPECT_EQ(inconsistent.exitCode, 2);
     EXPECT_NE(inconsistent.errors.find("consistent 0"), std::string::npos);
     EXPECT_EQ(Pyx({"force", "--data-dir", data, "L"}).exitCode, 2);
 
@@ -307,7 +316,7 @@ TEST_F(PyxCommandsTest, ForceAndResetAreKeptByTheNextStartOfTheLibrary) {
     ASSERT_EQ(reset.exitCode, 0) << reset.errors;
     EXPECT_NE(reset.output.find("  L      redraw  new on this machine"), std::string::npos)
         << reset.output;
-    EXPECT_EQ(Pyx({"reset", "--data-dir", data, "L"}).exitCode, 1);  // no longer recorded
+    EXPECT_EQ(Pyx({"reset", "--data-dir", data, "L"}).exitCode, 2);  // no longer recorded
     EXPECT_EQ(Pyx({"reset", "--data-dir", data}).exitCode, 0);
     EXPECT_EQ(std::filesystem::file_size(directory.Path() / "data" / "pyxrecord.json"), 0u);
 }
@@ -507,6 +516,439 @@ TEST_F(PyxCommandsTest, TestChecksAssertionsAgainstTheMergeAndDraw) {
         << unusable.output;
 }
 
+// The placeholders of a command line in a table of cases: {dir} the test's folder.
+std::vector<std::string> Expanded(const std::vector<std::string>& arguments,
+                                  const std::filesystem::path& folder) {
+    std::vector<std::string> expanded;
+    for (std::string argument : arguments) {
+        const std::size_t mark = argument.find("{dir}");
+        if (mark != std::string::npos) {
+            argument.replace(mark, 5, Utf8Path(folder));
+        }
+        expanded.push_back(argument);
+    }
+    return expanded;
+}
+
+// One scheme for every command: 0 clean, 1 findings, 2 when the command could not do its job.
+TEST_F(PyxCommandsTest, EveryCommandAnswersCleanFindingsOrTrouble) {
+    WriteFile(directory.Path() / "clean.json", seventyThirty);
+    WriteFile(directory.Path() / "warned.json",
+              R"([{"id": "a", "ver": 1, "strategies": [{"id": 1, "percentage": 100}]}])");
+    WriteFile(directory.Path() / "broken.json", "[1,]");
+    WriteFile(directory.Path() / "data" / "pyxconfig.json", seventyThirty);
+    WriteFile(directory.Path() / "c.tests.json",
+              R"({"configuration": "clean.json", "assertions": [{"layer": "L", "draw": 0, )"
+              R"("strategy": 3}]})");
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* errorsHold;  // a phrase of standard error; empty: nothing is said there
+    };
+    const char* const dir = "{dir}";
+    const Case cases[] = {
+        {{"lint", "{dir}/clean.json"}, exitClean, ""},
+        {{"lint", "{dir}/warned.json"}, exitFindings, ""},
+        {{"lint", "{dir}/broken.json"}, exitFindings, ""},
+        {{"lint", "{dir}/missing.json"}, exitTrouble, ""},
+        {{"lint", "--frmat", "json", "{dir}/clean.json"},
+         exitTrouble,
+         "pyx lint: unknown option --frmat; did you mean --format?\n"},
+        {{"--frmat"}, exitTrouble, "pyx: unknown option '--frmat'; did you mean --format?"},
+        {{"lnit"}, exitTrouble, "pyx: unknown command 'lnit'; did you mean lint?"},
+        {{"test", "{dir}/c.tests.json"}, exitFindings, ""},
+        {{"test", "{dir}/missing.tests.json"}, exitTrouble, ""},
+        {{"simulate", "{dir}/clean.json", "--machines", "10"}, exitClean, ""},
+        {{"simulate", "{dir}/missing.json"}, exitTrouble, "missing.json: it does not exist\n"},
+        {{"plan", "--data-dri", dir}, exitTrouble, "did you mean --data-dir?"},
+        {{"plan", "--data-dir", "{dir}/missing"}, exitTrouble, " does not exist\n"},
+        {{"show", "--data-dir", "{dir}/missing"}, exitTrouble, " does not exist\n"},
+        {{"force", "--data-dir", dir, "LL", "7"},
+         exitTrouble,
+         "pyx force: the configuration has no layer \"LL\" (did you mean \"L\"?)"},
+        {{"reset", "--data-dir", dir, "L"}, exitTrouble, "the record has no layer \"L\""},
+        {{"run", "--data-dir", "{dir}/missing"}, exitTrouble, " does not exist\n"},
+    };
+    for (const Case& testCase : cases) {
+        const std::vector<std::string> arguments = Expanded(testCase.arguments, directory.Path());
+        const ChildResult result = Pyx(arguments);
+        const std::string shown = ::testing::PrintToString(arguments);
+        EXPECT_EQ(result.exitCode, testCase.exitCode) << shown << "\n" << result.errors;
+        if (testCase.errorsHold[0] == '\0') {
+            EXPECT_EQ(result.errors, "") << shown;
+        } else {
+            EXPECT_NE(result.errors.find(testCase.errorsHold), std::string::npos) << shown << "\n"
+                                                                                  << result.errors;
+        }
+    }
+    const ChildResult help = Pyx({"help"});
+    EXPECT_NE(help.output.find("Exit codes, the same for every command:\n  0  clean"),
+              std::string::npos)
+        << help.output;
+}
+
+TEST_F(PyxCommandsTest, AnAllowanceThatAcceptsNoFindingIsAWarningNamingIt) {
+    const auto file = directory.Path() / "c.json";
+    WriteFile(file, R"([{"id": "r", "ver": 1, "consistent": 1, "strategies": [{"id": 1, )"
+                    R"("percentage": 20}]}])");
+    const ChildResult text = Pyx({"lint", "--allow", "percentages-below-100:r", "--allow",
+                                  "percentages-below-100:typo", Utf8Path(file)});
+    EXPECT_EQ(text.exitCode, exitFindings);
+    EXPECT_EQ(text.output, "");
+    EXPECT_EQ(text.errors,
+              "pyx lint: warning: --allow percentages-below-100:typo accepts no finding\n");
+
+    const ChildResult json = Pyx({"lint", "--format=json", "--allow", "percentages-below-100",
+                                  "--allow", "missing-vr", Utf8Path(file)});
+    EXPECT_EQ(json.exitCode, exitFindings);
+    PrintedDocument document(json.output);
+    ASSERT_TRUE(document.Parsed()) << json.output;
+    EXPECT_EQ(document.Root().Member(u"findings").Size(), 0);
+    ASSERT_EQ(document.Root().Member(u"unmatchedAllowances").Size(), 1);
+    EXPECT_EQ(std::u16string(document.Root().Member(u"unmatchedAllowances").Element(0).AsString()),
+              u"missing-vr");
+    EXPECT_EQ(document.Root().Member(u"exitCode").AsInt(), exitFindings);
+
+    // An allowance that accepts a finding in one file of several is used.
+    WriteFile(directory.Path() / "clean.json", seventyThirty);
+    const ChildResult several = Pyx({"lint", "--allow", "percentages-below-100",
+                                     Utf8Path(directory.Path() / "clean.json"), Utf8Path(file)});
+    EXPECT_EQ(several.exitCode, exitClean) << several.errors;
+    EXPECT_EQ(several.errors, "");
+}
+
+TEST_F(PyxCommandsTest, LintOfAFolderLintsTheDataFilesInIt) {
+    const auto data = directory.Path() / "machine" / "data";
+    WriteFile(data / "pyxconfig.json",
+              R"([{"id": "a", "ver": 1, "strategies": [{"id": 1, "percentage": 100}]}])");
+    WriteFile(data / "pyxrecord.json", "[1,]");
+    WriteFile(data / "notes.json", "not read");
+    for (const auto& folder : {directory.Path() / "machine", data}) {
+        const ChildResult result = Pyx({"lint", Utf8Path(folder)});
+        EXPECT_EQ(result.exitCode, exitFindings) << result.output;
+        EXPECT_EQ(result.output.rfind(Utf8Path(data / "pyxconfig.json") + ":1:2: warning: ", 0), 0u)
+            << result.output;
+        EXPECT_NE(result.output.find("\n" + Utf8Path(data / "pyxrecord.json") + ":1:3: error: "),
+                  std::string::npos)
+            << result.output;
+        EXPECT_EQ(result.output.find("notes.json"), std::string::npos) << result.output;
+    }
+    std::filesystem::create_directories(directory.Path() / "empty");
+    const ChildResult empty = Pyx({"lint", Utf8Path(directory.Path() / "empty")});
+    EXPECT_EQ(empty.exitCode, exitTrouble);
+    EXPECT_NE(empty.output.find("it is a directory without data files"), std::string::npos)
+        << empty.output;
+}
+
+TEST_F(PyxCommandsTest, ADataDirectoryNamingTheDataFolderItselfGetsAHint) {
+    WriteFile(directory.Path() / "data" / "pyxconfig.json", seventyThirty);
+    const std::string expected =
+        "note: " + Utf8Path(directory.Path() / "data") +
+        " looks like the data folder itself (it holds the data files): DIR is the folder above "
+        "it, --data-dir " +
+        Utf8Path(directory.Path()) + "\n";
+    for (const char* command : {"plan", "show"}) {
+        const ChildResult inside =
+            Pyx({command, "--data-dir", Utf8Path(directory.Path() / "data")});
+        EXPECT_EQ(inside.exitCode, exitClean) << command << inside.errors;
+        EXPECT_EQ(inside.errors, std::string("pyx ") + command + ": " + expected);
+        EXPECT_EQ(Pyx({command, "--data-dir", Utf8Path(directory.Path())}).errors, "") << command;
+    }
+}
+
+// Something that is no file, where a file is named: it is said to be no regular file, not to be
+// unreadable for want of permission.
+TEST_F(PyxCommandsTest, AFifoIsNotARegularFile) {
+    const testing::WaitingPipe pipe(testing::WaitingPipePath(directory.Path(), "lint.json"));
+    const ChildResult result = Pyx({"lint", Utf8Path(pipe.Path())});
+    EXPECT_EQ(result.exitCode, exitTrouble);
+    EXPECT_EQ(result.output, Utf8Path(pipe.Path()) +
+                                 ":1:1: error: the file cannot be read: it cannot be opened: not "
+                                 "a regular file [unreadable-file]\n");
+
+    // Every command that reads a named file says the same of it. A pipe of its own for each:
+    // on Windows a pipe that one client opened takes no second.
+    WriteFile(directory.Path() / "data" / "pyxconfig.json", seventyThirty);
+    struct Case {
+        std::vector<std::string> arguments;  // "{pipe}" is the pipe's path
+        bool onStandardOutput;
+    };
+    const std::string data = Utf8Path(directory.Path());
+    const Case cases[] = {
+        {{"test", "{pipe}"}, true},
+        {{"simulate", "{pipe}"}, false},
+        {{"plan", "--data-dir", data, "--config", "{pipe}"}, false},
+        {{"diff", "{pipe}", data + "/data/pyxconfig.json"}, false},
+    };
+    int number = 0;
+    for (const Case& testCase : cases) {
+        const testing::WaitingPipe named(
+            testing::WaitingPipePath(directory.Path(), "named" + std::to_string(++number)));
+        std::vector<std::string> arguments = testCase.arguments;
+        std::replace(arguments.begin(), arguments.end(), std::string("{pipe}"),
+                     Utf8Path(named.Path()));
+        const ChildResult namedResult = Pyx(arguments);
+        EXPECT_EQ(namedResult.exitCode, exitTrouble) << arguments[0];
+        EXPECT_NE((testCase.onStandardOutput ? namedResult.output : namedResult.errors)
+                      .find("not a regular file"),
+                  std::string::npos)
+            << arguments[0] << "\n"
+            << namedResult.output << namedResult.errors;
+    }
+}
+
+// A record whose one layer the configurations below do not have.
+const char* const recordOfLayerK =
+    R"([{"id": "K", "ver": 1, "consistent": 1, "strategies": [{"id": 1, "hit": 1, )"
+    R"("percentage": 100}]}])";
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+const char* const forcedConfiguration =
+    R"([{"id": "L", "ver": 4, "consistent": 1, "strategies": [{"id": 7, "name": "a", )"
+    R"("percentage": 50}, {"id": 8, "name": "b", "percentage": 50}]}])";
+
+TEST_F(PyxCommandsTest, ForceAndResetLeaveARecordTheyCannotReadAsItIs) {
+    WriteFile(directory.Path() / "data" / "pyxconfig.json", forcedConfiguration);
+#if defined(_WIN32)
+    GTEST_SKIP() << "no FIFO in the Windows file system";
+#else
+    const testing::WaitingPipe record(directory.Path() / "data" / "pyxrecord.json");
+    const std::string data = Utf8Path(directory.Path());
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"force", "--data-dir", data, "L", "7"},
+          std::vector<std::string>{"reset", "--data-dir", data}}) {
+        const ChildResult result = Pyx(arguments);
+        EXPECT_EQ(result.exitCode, exitTrouble) << arguments[0];
+        EXPECT_EQ(result.output, "") << arguments[0];
+        EXPECT_EQ(result.errors, "pyx " + arguments[0] + ": the record " + Utf8Path(record.Path()) +
+                                     " cannot be read: not a regular file (another user's "
+                                     "record: run pyx as the user the host runs as); it was "
+                                     "left as it is\n");
+        EXPECT_FALSE(std::filesystem::is_regular_file(record.Path())) << arguments[0];
+    }
+#endif
+}
+
+// Another user's record that pyx may not read (0600): force would otherwise replace it with one
+// that holds only the forced layer.
+TEST_F(PyxCommandsTest, ForceRefusesARecordItMayNotRead) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "POSIX file modes";
+#else
+    const std::filesystem::path setpriv = "/usr/bin/setpriv";
+    if (!std::filesystem::exists(setpriv)) {
+        GTEST_SKIP() << "no setpriv to run pyx as an unprivileged user";
+    }
+    using std::filesystem::perms;
+    const auto data = directory.Path() / "data";
+    WriteFile(data / "pyxconfig.json", forcedConfiguration);
+    WriteFile(data / "pyxrecord.json", recordOfLayerK);
+    // Everybody may pass and write the folders, so that only the record's own mode stops pyx.
+    for (const auto& folder : {directory.Path(), data}) {
+        std::filesystem::permissions(folder, perms::all);
+    }
+    std::filesystem::permissions(data / "pyxconfig.json",
+                                 perms::owner_read | perms::group_read | perms::others_read);
+    std::filesystem::permissions(data / "pyxrecord.json", perms::owner_read | perms::owner_write);
+    const auto forceAsNobody = [&] {
+        return RunChild(setpriv,
+                        {"--reuid=65534", "--regid=65534", "--clear-groups", LUMENPYX_AUTHORING_PYX,
+                         "force", "--data-dir", Utf8Path(directory.Path()), "L", "7"},
+                        scratch.Path());
+    };
+    const ChildResult result = forceAsNobody();
+    if (result.errors.find("setpriv: ") == 0) {
+        GTEST_SKIP() << "setpriv cannot drop to user 65534 here: " << result.errors;
+    }
+    EXPECT_EQ(result.exitCode, exitTrouble) << result.output;
+    EXPECT_NE(result.errors.find(" cannot be read: Permission denied"), std::string::npos)
+        << result.errors;
+    EXPECT_EQ(FileText(data / "pyxrecord.json"), recordOfLayerK);
+
+    // Readable, in a folder the user may not write: the system's reason, and what helps.
+    std::filesystem::permissions(data / "pyxrecord.json", perms::all);
+    std::filesystem::permissions(data, perms::owner_all | perms::group_read | perms::group_exec |
+                                           perms::others_read | perms::others_exec);
+    const ChildResult unwritable = forceAsNobody();
+    EXPECT_EQ(unwritable.exitCode, exitTrouble) << unwritable.output;
+    EXPECT_EQ(unwritable.errors, "pyx force: the record " + Utf8Path(data / "pyxrecord.json") +
+                                     " could not be written: Permission denied (write access to "
+                                     "its folder is needed: run pyx as the user the host runs "
+                                     "as)\n");
+#endif
+}
+
+TEST_F(PyxCommandsTest, ForceSaysWhyTheRecordWasNotWritten) {
+    const auto data = directory.Path() / "data";
+    WriteFile(data / "pyxconfig.json", forcedConfiguration);
+    WriteFile(data / "pyxrecord.json", recordOfLayerK);
+    using std::filesystem::perms;
+    std::filesystem::permissions(data / "pyxrecord.json",
+                                 perms::owner_write | perms::group_write | perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    const ChildResult result = Pyx({"force", "--data-dir", Utf8Path(directory.Path()), "L", "a"});
+    std::filesystem::permissions(data / "pyxrecord.json", perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(result.exitCode, exitTrouble);
+    EXPECT_EQ(result.errors, "pyx force: the record " + Utf8Path(data / "pyxrecord.json") +
+                                 " could not be written: it is read-only; make it writable "
+                                 "first\n");
+    EXPECT_EQ(FileText(data / "pyxrecord.json"), recordOfLayerK);
+}
+
+// A host's cycle holds the record lock: force waits for it, then writes.
+TEST_F(PyxCommandsTest, ForceWaitsForTheRecordLockAHostHolds) {
+    WriteFile(directory.Path() / "data" / "pyxconfig.json", forcedConfiguration);
+    const std::u16string recordPath = (directory.Path() / "data" / "pyxrecord.json").u16string();
+    platform::FileLockAnswer held =
+        platform::SystemPlatform().LockFile(RecordLockPath(recordPath), 0);
+    ASSERT_EQ(held.status, platform::FileLockStatus::held);
+    const auto heldFor = std::chrono::milliseconds(400);
+    const auto start = std::chrono::steady_clock::now();
+    std::thread release([&] {
+        std::this_thread::sleep_for(heldFor);
+        held.lock.reset();
+    });
+    const ChildResult forced = Pyx({"force", "--data-dir", Utf8Path(directory.Path()), "L", "b"});
+    const auto waited = std::chrono::steady_clock::now() - start;
+    release.join();
+    ASSERT_EQ(forced.exitCode, exitClean) << forced.errors;
+    EXPECT_GE(waited, heldFor);
+    EXPECT_NE(forced.output.find("stays 8 \"b\""), std::string::npos) << forced.output;
+}
+
+// A holder that keeps the lock past a start's whole wait: force writes nothing and says so.
+TEST_F(PyxCommandsTest, ForceGivesUpOnALockHeldPastAStartsWait) {
+    WriteFile(directory.Path() / "data" / "pyxconfig.json", forcedConfiguration);
+    WriteFile(directory.Path() / "data" / "pyxrecord.json", recordOfLayerK);
+    const std::u16string recordPath = (directory.Path() / "data" / "pyxrecord.json").u16string();
+    const platform::FileLockAnswer held =
+        platform::SystemPlatform().LockFile(RecordLockPath(recordPath), 0);
+    ASSERT_EQ(held.status, platform::FileLockStatus::held);
+    const ChildResult forced = Pyx({"force", "--data-dir", Utf8Path(directory.Path()), "L", "a"});
+    EXPECT_EQ(forced.exitCode, exitTrouble);
+    EXPECT_EQ(forced.output, "");
+    EXPECT_EQ(forced.errors, "pyx force: another process held the record lock " +
+                                 Utf8Path(directory.Path() / "data" / "pyxrecord.json.lock") +
+                                 " for 5 s (a host starting?): nothing was written; try again\n");
+    EXPECT_EQ(FileText(directory.Path() / "data" / "pyxrecord.json"), recordOfLayerK);
+}
+
+TEST_F(PyxCommandsTest, ForceRefusesAStrategyIdTheLayerHoldsTwice) {
+    WriteFile(directory.Path() / "data" / "pyxconfig.json",
+              R"([{"id": "L", "ver": 1, "consistent": 1, "strategies": [{"id": 7, "name": "a", )"
+              R"("percentage": 50}, {"id": 7, "name": "b", "percentage": 50}, {"id": 9, )"
+              R"("percentage": 0}]}])");
+    const std::string data = Utf8Path(directory.Path());
+    for (const char* strategy : {"7", "a", "b"}) {
+        const ChildResult result = Pyx({"force", "--data-dir", data, "L", strategy});
+        EXPECT_EQ(result.exitCode, exitTrouble) << strategy;
+        EXPECT_EQ(result.errors,
+                  "pyx force: layer \"L\" holds strategy id 7 twice (7 \"a\" and 7 \"b\"): the "
+                  "host cannot tell them apart, so neither can be forced; give them ids of their "
+                  "own\n")
+            << strategy;
+    }
+    EXPECT_FALSE(std::filesystem::exists(directory.Path() / "data" / "pyxrecord.json"));
+    EXPECT_EQ(Pyx({"force", "--data-dir", data, "L", "9"}).exitCode, exitClean);
+}
+
+TEST_F(PyxCommandsTest, ForceAndResetPrintOneJsonDocument) {
+    WriteFile(directory.Path() / "data" / "pyxconfig.json", forcedConfiguration);
+    const std::string data = Utf8Path(directory.Path());
+    const ChildResult forced = Pyx({"force", "--format", "json", "--data-dir", data, "L", "a"});
+    EXPECT_EQ(forced.exitCode, exitClean) << forced.errors;
+    PrintedDocument written(forced.output);
+    ASSERT_TRUE(written.Parsed()) << forced.output;
+    EXPECT_EQ(std::u16string(written.Root().Member(u"command").AsString()), u"force");
+    EXPECT_EQ(std::u16string(written.Root().Member(u"record").AsString()),
+              (directory.Path() / "data" / "pyxrecord.json").u16string());
+    PnJson::Handle layer = written.Root().Member(u"nextStart").Member(u"layers").Element(0);
+    EXPECT_EQ(std::u16string(layer.Member(u"action").AsString()), u"keep");
+    EXPECT_EQ(layer.Member(u"strategy").AsInt(), 7);
+    EXPECT_EQ(written.Root().Member(u"exitCode").AsInt(), exitClean);
+
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* command;
+    };
+    const Case failures[] = {
+        {{"reset", "--format=json", "--data-dir", data, "M"}, "reset"},
+        {{"force", "--format=json", "--data-dir", data, "L", "c"}, "force"},
+        {{"force", "--format=json", "--data-dir", data + "/missing", "L", "a"}, "force"},
+        {{"simulate", "--format=json", data + "/missing.json"}, "simulate"},
+        {{"simulate", "--format=json", data + "/data/pyxconfig.json", "--machines", "0"},
+         "simulate"},
+    };
+    for (const Case& failure : failures) {
+        const ChildResult result = Pyx(failure.arguments);
+        const std::string shown = ::testing::PrintToString(failure.arguments);
+        EXPECT_EQ(result.exitCode, exitTrouble) << shown;
+        PrintedDocument document(result.output);
+        ASSERT_TRUE(document.Parsed()) << shown << result.output;
+        EXPECT_EQ(Utf8(document.Root().Member(u"command").AsString()), failure.command) << shown;
+        // The document says what standard error says.
+        EXPECT_EQ("pyx " + std::string(failure.command) + ": " +
+                      Utf8(document.Root().Member(u"error").AsString()) + "\n",
+                  result.errors.substr(0, result.errors.find('\n') + 1))
+            << shown;
+        EXPECT_EQ(document.Root().Member(u"exitCode").AsInt(), exitTrouble) << shown;
+    }
+}
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Standard input that does not fit in memory ends with a message, not with an uncaught
+// std::bad_alloc: /dev/zero never ends, and the shell's limit stops the read at 512 MiB.
+TEST_F(PyxCommandsTest, StandardInputThatDoesNotFitEndsWithAMessage) {
+    const ChildResult result = RunChild(
+        "/bin/sh",
+        {"-c", std::string("ulimit -v 524288; exec '") + LUMENPYX_AUTHORING_PYX + "' lint -"},
+        scratch.Path(), "/dev/zero");
+    EXPECT_EQ(result.exitCode, exitTrouble);
+    EXPECT_EQ(result.errors, "pyx lint: out of memory\n");
+}
+#endif
+
+TEST_F(PyxCommandsTest, RunPrintsOneJsonDocumentOfTheLayersAndTheReports) {
+    WriteFile(directory.Path() / "data" / "pyxconfig.json",
+              R"([{"id": "alpha", "ver": 1, "consistent": 1, "strategies": [{"id": 7, "name": )"
+              R"("only", "percentage": 100}]}, {"id": "gamma", "ver": 2, "consistent": 1, )"
+              R"("strategies": [{"id": 5, "name": "never", "percentage": 0}]}])");
+    const ChildResult result =
+        Pyx({"run", "--format", "json", "--data-dir", Utf8Path(directory.Path()), "alpha", "gama"});
+    EXPECT_EQ(result.exitCode, 1) << result.errors;
+    PrintedDocument document(result.output);
+    ASSERT_TRUE(document.Parsed()) << result.output;
+    PnJson::Handle root = document.Root();
+    EXPECT_EQ(std::u16string(root.Member(u"command").AsString()), u"run");
+    EXPECT_EQ(root.Member(u"initializeGivenNull").Type(), PnJson::TypeBool);
+    ASSERT_EQ(root.Member(u"layers").Size(), 2);
+    PnJson::Handle alpha = root.Member(u"layers").Element(0);
+    EXPECT_EQ(std::u16string(alpha.Member(u"id").AsString()), u"alpha");
+    EXPECT_EQ(alpha.Member(u"strategy").AsInt(), 7);
+    EXPECT_EQ(std::u16string(alpha.Member(u"name").AsString()), u"only");
+    EXPECT_EQ(alpha.Member(u"ver").AsInt(), 1);
+    PnJson::Handle unknown = root.Member(u"layers").Element(1);
+    EXPECT_EQ(unknown.Member(u"strategy").AsInt(), 0);
+    EXPECT_EQ(unknown.Member(u"inRecord").Type(), PnJson::TypeBool);
+    EXPECT_EQ(unknown.Member(u"ver").Type(), PnJson::TypeNull);
+    ASSERT_EQ(root.Member(u"unknownLayers").Size(), 1);
+    EXPECT_EQ(
+        std::u16string(root.Member(u"unknownLayers").Element(0).Member(u"didYouMean").AsString()),
+        u"gamma");
+    // Every strategy of both configured layers is reported, whichever layers were named.
+    ASSERT_EQ(root.Member(u"reports").Size(), 2);
+    EXPECT_EQ(
+        std::u16string(
+            root.Member(u"reports").Element(0).Member(u"fields").Member(u"layerid").AsString()),
+        u"alpha");
+    EXPECT_EQ(root.Member(u"exitCode").AsInt(), 1);
+}
+
 TEST_F(PyxCommandsTest, TestReportsEveryAssertionForCi) {
     WriteFile(directory.Path() / "c.json", seventyThirty);
     const auto tests = directory.Path() / "c.tests.json";
@@ -550,6 +992,35 @@ TEST_F(PyxCommandsTest, TestReportsEveryAssertionForCi) {
     EXPECT_NE(junit.output.find("<failure message=\"r = 70 gives strategy 3\">"), std::string::npos)
         << junit.output;
     EXPECT_EQ(Pyx({"test", "--format", "xml", Utf8Path(tests)}).exitCode, 2);
+}
+
+// An option misspelt before the command is named too, whichever command takes it: each option
+// a command's help lists, with two of its letters swapped.
+TEST_F(PyxCommandsTest, AnyCommandsOptionMisspeltBeforeTheCommandIsNamed) {
+    std::vector<std::string> options;
+    for (const char* command :
+         {"run", "lint", "simulate", "plan", "diff", "show", "test", "force", "reset"}) {
+        const std::string help = Pyx({command, "--help"}).output;
+        for (std::size_t line = help.find("\n  --"); line != std::string::npos;
+             line = help.find("\n  --", line + 1)) {
+            const std::size_t start = line + 3;
+            const std::size_t end =
+                help.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", start + 2);
+            options.push_back(help.substr(start, end - start));
+        }
+    }
+    std::sort(options.begin(), options.end());
+    options.erase(std::unique(options.begin(), options.end()), options.end());
+    ASSERT_FALSE(options.empty());
+    for (const std::string& option : options) {
+        std::string misspelt = option;
+        std::swap(misspelt[3], misspelt[4]);
+        const ChildResult result = Pyx({misspelt});
+        EXPECT_EQ(result.exitCode, exitTrouble) << option;
+        EXPECT_NE(result.errors.find("; did you mean " + option + "?"), std::string::npos)
+            << option << "\n"
+            << result.errors;
+    }
 }
 
 TEST_F(PyxCommandsTest, VersionHelpAndNoWritesOnAFreshHome) {

@@ -45,7 +45,7 @@ TEST(RecordEditTest, ForceSetsTheConfiguredLayerWithTheChosenHit) {
 TEST(RecordEditTest, ResetRemovesNamedLayersOrAllAndRefusesAnUnknownOne) {
     LayerTable record = {{u"K", Layer(u"K", 1, 1)}, {u"L", Layer(u"L", 1, 1)}};
     EXPECT_EQ(*ResetLayers(record, {u"L", u"M"}),
-              "the record has no layer \"M\"; its layers: \"K\", \"L\"");
+              "the record has no layer \"M\" (did you mean \"K\"?); its layers: \"K\", \"L\"");
     EXPECT_EQ(record.size(), 2u);
     EXPECT_EQ(ResetLayers(record, {u"L"}), std::nullopt);
     EXPECT_EQ(record.count(u"L"), 0u);

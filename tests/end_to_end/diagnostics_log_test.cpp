@@ -2,6 +2,7 @@
 // written to log\lumenpyx.log beside the host executable, one line per statement in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -10,6 +11,7 @@
 
 #include "end_to_end/support/expected_files.h"
 #include "support/file_bytes.h"
+#include "support/file_holder.h"
 #include "support/host_installation.h"
 #include "support/registry_fixture.h"
 
@@ -80,6 +82,90 @@ TEST(DiagnosticsLogOfLoadedLibrary, NoFileWhenNotSwitchedOn) {
     const ChildResult result = host.Run({host.DataDirectory().string(), "alpha"});
     ASSERT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_FALSE(std::filesystem::exists(host.HostFolder() / "log" / "lumenpyx.log"));
+}
+
+// A record nobody may write is not replaced, by Windows nor here: the save fails at its last
+// step, with the system's "access denied", and says so last.
+TEST(DiagnosticsLogOfLoadedLibrary, AFailedSaveLeavesOneLineWithItsStepAndErrorCode) {
+    const RegistryFixture registry(TestSourceFile("end_to_end/log_switch_on.reg"),
+                                   "Software\\Fernwick\\antivirus\\sysopt");
+    ASSERT_TRUE(registry.Imported());
+    const HostInstallation host(BuiltFile(LUMENPYX_E2E_EXAMPLE_HOST));
+    std::filesystem::create_directories(host.HostFolder() / "log");
+    const std::string oldRecord = RecordBytes({{"alpha", 1, 1, {{7, "only", 1, 100}}}});
+    host.WriteDataFile("pyxrecord.json", oldRecord);
+    host.WriteDataFile("pyxconfig.json", RecordBytes({{"alpha", 2, 1, {{8, "only", 0, 100}}}}));
+    const std::filesystem::path record = host.DataFilePath("pyxrecord.json");
+    std::filesystem::permissions(record,
+                                 std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+
+    const ChildResult result = host.Run({host.DataDirectory().string(), "alpha"});
+    std::filesystem::permissions(record, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(result.output, "alpha 8\n");
+    EXPECT_EQ(host.DataFile("pyxrecord.json"), oldRecord);
+
+    const std::string directory = host.DataDirectory().string() + "\\";
+    const std::string recordPath = "get json file path : " + directory + "data\\pyxrecord.json";
+#if defined(_WIN32)
+    const std::string accessDenied = "5";  // ERROR_ACCESS_DENIED
+#else
+    const std::string accessDenied = "13";  // EACCES
+#endif
+    const std::vector<std::string> expected = {
+        "=",
+        "begin load local abtest record",
+        recordPath,
+        "begin update local abtest record",
+        "get json file path : " + directory + "data\\pyxconfig.json",
+        "layer : alpha strategy : 8",
+        recordPath,
+        "save local abtest record failed : replace error " + accessDenied};
+    const std::string log = ReadBytes(host.HostFolder() / "log" / "lumenpyx.log").value_or("");
+    EXPECT_EQ(Statements(log.substr(std::min<std::size_t>(log.size(), 3))), expected);
+}
+
+// A second program holds the record open for the whole start, as a scanner might: Windows
+// refuses the rename past every try, and the log tells why the new draw did not stay. POSIX
+// renames over a held file, so there the save lands without a line.
+TEST(DiagnosticsLogOfLoadedLibrary, ARecordHeldForTheWholeStartLeavesOneLineWithItsErrorCode) {
+    const RegistryFixture registry(TestSourceFile("end_to_end/log_switch_on.reg"),
+                                   "Software\\Fernwick\\antivirus\\sysopt");
+    ASSERT_TRUE(registry.Imported());
+    const HostInstallation host(BuiltFile(LUMENPYX_E2E_EXAMPLE_HOST));
+    std::filesystem::create_directories(host.HostFolder() / "log");
+    const std::string oldRecord = RecordBytes({{"alpha", 1, 1, {{7, "only", 1, 100}}}});
+    host.WriteDataFile("pyxrecord.json", oldRecord);
+    host.WriteDataFile("pyxconfig.json", RecordBytes({{"alpha", 2, 1, {{8, "only", 0, 100}}}}));
+
+    FileHolder holder(host.DataFilePath("pyxrecord.json"), "forever");
+    ASSERT_TRUE(holder.Holds());
+    const ChildResult result = host.Run({host.DataDirectory().string(), "alpha"});
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(result.output, "alpha 8\n");
+
+    const std::string directory = host.DataDirectory().string() + "\\";
+    const std::string recordPath = "get json file path : " + directory + "data\\pyxrecord.json";
+    std::vector<std::string> expected = {
+        "=",
+        "begin load local abtest record",
+        recordPath,
+        "begin update local abtest record",
+        "get json file path : " + directory + "data\\pyxconfig.json",
+        "layer : alpha strategy : 8",
+        recordPath};
+#if defined(_WIN32)
+    expected.push_back("save local abtest record failed : replace error 5");  // access denied
+    EXPECT_EQ(host.DataFile("pyxrecord.json"), oldRecord);
+#else
+    EXPECT_NE(host.DataFile("pyxrecord.json"), oldRecord);
+#endif
+    const std::string log = ReadBytes(host.HostFolder() / "log" / "lumenpyx.log").value_or("");
+    EXPECT_EQ(Statements(log.substr(std::min<std::size_t>(log.size(), 3))), expected);
 }
 
 }  // namespace

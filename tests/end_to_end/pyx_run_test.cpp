@@ -111,7 +111,7 @@ struct FailureCase {
 
 class PyxFailure : public PyxRun, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(PyxFailure, ClearMessageAndExitCodeOne) {
+TEST_P(PyxFailure, ClearMessageAndTheExitCodeOfTrouble) {
     std::vector<std::string> arguments;
     for (std::string argument : GetParam().arguments) {
         for (const auto& [mark, value] :
@@ -124,7 +124,7 @@ TEST_P(PyxFailure, ClearMessageAndExitCodeOne) {
         arguments.push_back(argument);
     }
     const ChildResult result = Run(arguments);
-    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_EQ(result.exitCode, 2) << result.output;
     EXPECT_NE(result.errors.find(GetParam().message), std::string::npos) << result.errors;
     EXPECT_FALSE(pyx.DataFile("pyxrecord.json").has_value()) << "the component did not run";
 }
@@ -176,8 +176,13 @@ TEST_F(PyxRun, NoReportsNamesEveryCause) {
 }
 
 TEST_F(PyxRun, NamedLayersOnlyAndUnknownOnesAsZero) {
-    const ChildResult result = Run({"--data-dir", DataDirectory(), "gamma", "nope"});
-    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    const ChildResult result = Run({"--data-dir", DataDirectory(), "gamma", "nope", "alpah"});
+    // A layer the record does not hold is a finding: the host is answered 0 for it.
+    ASSERT_EQ(result.exitCode, 1) << result.errors;
+    EXPECT_EQ(result.errors,
+              "pyx run: the record has no layer \"nope\": the host is answered 0\n"
+              "pyx run: the record has no layer \"alpah\" (did you mean \"alpha\"?): the host "
+              "is answered 0\n");
     EXPECT_TRUE(HasRow(result.output, {"gamma", "0", "(none", "drawn)", "2", "1"}))
         << result.output;
     EXPECT_TRUE(HasRow(result.output, {"nope", "0", "-", "-"})) << result.output;
@@ -216,6 +221,20 @@ TEST_F(PyxRun, ChosenSpoolShowsOnlyTheRecordsOfThisRun) {
     const std::vector<std::string> spooled = pyx.SpoolLines();
     ASSERT_EQ(spooled.size(), 3u);
     EXPECT_EQ(spooled[0], earlier);
+}
+
+// The system's reason comes with the library that does not load.
+TEST_F(PyxRun, ALibraryThatDoesNotLoadIsNamedWithTheLoadersReason) {
+    const std::string library = (pyx.HostFolder() / "missing.dll").string();
+    const ChildResult result = Run({"--data-dir", DataDirectory(), "--library", library});
+    EXPECT_EQ(result.exitCode, 2);
+    const std::string named = "pyx run: cannot load the library " + library + ": ";
+    ASSERT_EQ(result.errors.rfind(named, 0), 0u) << result.errors;
+    const std::string reason = result.errors.substr(named.size());
+    EXPECT_GT(reason.size(), 1u) << result.errors;
+    EXPECT_EQ(reason.find("the loader gave no reason"), std::string::npos) << result.errors;
+    // The library was given, so "give --library" would be no help.
+    EXPECT_EQ(reason.find("--library"), std::string::npos) << result.errors;
 }
 
 // Arguments arrive and paths are printed as UTF-8 on both builds.

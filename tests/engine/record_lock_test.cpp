@@ -41,7 +41,8 @@ class LockWitness : public platform::PlatformWrapper {
         steps.push_back("remove stale " + std::to_string(memory.HeldLockCount()));
         return PlatformWrapper::RemoveStaleTemporaryFiles(path);
     }
-    bool ReplaceFile(const std::u16string& path, std::string_view bytes) override {
+    platform::ReplaceFileResult ReplaceFile(const std::u16string& path,
+                                            std::string_view bytes) override {
         steps.push_back("replace " + std::to_string(memory.HeldLockCount()));
         return PlatformWrapper::ReplaceFile(path, bytes);
     }

@@ -23,7 +23,7 @@ TEST(FailingPlatformTest, TheChosenCallFailsOnceOrFromThenOn) {
         platform.FailCall(Operation::replaceFile, 3, planCase.mode);
         for (std::size_t call = 0; call < planCase.outcomes.size(); ++call) {
             SCOPED_TRACE(call + 1);
-            EXPECT_EQ(platform.ReplaceFile(u"C:\\d\\f", std::to_string(call)),
+            EXPECT_EQ(static_cast<bool>(platform.ReplaceFile(u"C:\\d\\f", std::to_string(call))),
                       planCase.outcomes[call]);
         }
         EXPECT_EQ(platform.CallCount(Operation::replaceFile), 5u);

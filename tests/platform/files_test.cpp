@@ -1,6 +1,7 @@
 // The file operations of the system backend, on the real disk.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -145,6 +146,46 @@ TEST_F(FilesTest, ReadOnlyFileIsNotReplaced) {
                                  std::filesystem::perm_options::add);
     EXPECT_EQ(ReadFile(record), "kept");
     EXPECT_EQ(EntryCount(directory.Path()), 1u);
+}
+
+// The step a refused replacement names and the system's code of it, as an operator reads them
+// in the log.
+TEST_F(FilesTest, ARefusedReplaceNamesItsStepAndTheSystemsCode) {
+#if defined(_WIN32)
+    constexpr std::uint32_t pathNotFound = 3;  // ERROR_PATH_NOT_FOUND
+    constexpr std::uint32_t accessDenied = 5;  // ERROR_ACCESS_DENIED
+    constexpr std::uint32_t directoryInPlace = accessDenied;
+#else
+    constexpr std::uint32_t pathNotFound = ENOENT;
+    constexpr std::uint32_t accessDenied = EACCES;
+    constexpr std::uint32_t directoryInPlace = EISDIR;
+#endif
+    std::filesystem::create_directory(directory.Path() / "folder.json");
+    WriteFile(directory.Path() / "readonly.json", "kept");
+    std::filesystem::permissions(directory.Path() / "readonly.json",
+                                 std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    struct Case {
+        const char16_t* path;
+        ReplaceStep step;
+        std::uint32_t systemError;
+    };
+    for (const Case& test : {
+             Case{u"missing\\record.json", ReplaceStep::temporaryFile, pathNotFound},
+             Case{u"folder.json", ReplaceStep::replace, directoryInPlace},
+             Case{u"readonly.json", ReplaceStep::replace, accessDenied},
+             Case{u"record.json", ReplaceStep::none, 0},
+         }) {
+        const ReplaceFileResult result = platform.ReplaceFile(PathOf(test.path), "bytes");
+        EXPECT_EQ(result.failedStep, test.step) << static_cast<int>(test.step);
+        EXPECT_EQ(result.systemError, test.systemError) << static_cast<int>(test.step);
+    }
+    std::filesystem::permissions(directory.Path() / "readonly.json",
+                                 std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(EntryCount(directory.Path()), 3u);
 }
 
 TEST_F(FilesTest, AttributesOfFilesAndFolders) {

@@ -13,6 +13,8 @@ using platform::CalendarFields;
 using platform::ReadFileStatus;
 using platform::RegistryQueryStatus;
 using platform::RegistryRoot;
+using platform::ReplaceFileResult;
+using platform::ReplaceStep;
 namespace registry_access = platform::registry_access;
 
 BrokenDownTime Fields(int year, int month, int day, int hour, int minute, int second) {
@@ -118,6 +120,31 @@ TEST(MemoryPlatformTest, FilesRefuseWhatTheRealSystemRefuses) {
     EXPECT_FALSE(platform.CreateDirectory(u"C:\\missing\\inner"));
     EXPECT_TRUE(platform.CreateDirectory(u"C:\\d\\inner"));
     EXPECT_FALSE(platform.CreateDirectory(u"C:\\d\\inner"));
+}
+
+TEST(MemoryPlatformTest, RefusedReplacementsNameTheStepAndTheWindowsCode) {
+    MemoryPlatform platform;
+    platform.AddFile(u"C:\\d\\locked.json", "old");
+    platform.SetLocked(u"C:\\d\\locked.json", true);
+    platform.AddFile(u"C:\\d\\readonly.json", "old");
+    platform.SetReadOnly(u"C:\\d\\readonly.json", true);
+    platform.AddDirectory(u"C:\\d\\folder.json");
+    struct Case {
+        const char16_t* path;
+        ReplaceStep step;
+        std::uint32_t systemError;
+    };
+    for (const Case& test : {
+             Case{u"C:\\missing\\x.json", ReplaceStep::temporaryFile, 3},
+             Case{u"C:\\d\\locked.json", ReplaceStep::replace, 32},
+             Case{u"C:\\d\\readonly.json", ReplaceStep::replace, 5},
+             Case{u"C:\\d\\folder.json", ReplaceStep::replace, 5},
+             Case{u"C:\\d\\new.json", ReplaceStep::none, 0},
+         }) {
+        const ReplaceFileResult result = platform.ReplaceFile(test.path, "new");
+        EXPECT_EQ(result.failedStep, test.step) << test.systemError;
+        EXPECT_EQ(result.systemError, test.systemError) << test.systemError;
+    }
 }
 
 TEST(MemoryPlatformTest, AppendFilesWriteIntoTheFileTheTestReads) {

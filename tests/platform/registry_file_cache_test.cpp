@@ -9,11 +9,13 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/temporary_file_name.h"
 #include "support/scoped_temporary_directory.h"
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -289,6 +291,27 @@ TEST_F(RegistryFileCacheTest, QueriesFromManyThreadsSeeOneWholeFile) {
             EXPECT_TRUE(answer == "one" || answer == "two");
         }
     }
+}
+
+// The file is rewritten through a temporary file beside it, as the record is: what a killed
+// rewrite left there is removed at the next one, and a link of such a name is left alone.
+TEST_F(RegistryFileCacheTest, ARewriteSweepsWhatAKilledRewriteLeft) {
+    // No system hands out this process id, so its writer has ended.
+    const std::string left = TemporaryFileName(std::string_view("registry.reg"), 0x3ffffffc, 0);
+    const std::string link = TemporaryFileName(std::string_view("registry.reg"), 0x3ffffffd, 0);
+    WriteFile(directory.Path() / left, "half a file");
+    WriteFile(directory.Path() / "victim", "kept");
+    std::filesystem::create_symlink(directory.Path() / "victim", directory.Path() / link);
+
+    ScopedRegistryKey created;
+    ASSERT_TRUE(created.Hold(SystemPlatform().CreateRegistryKey(
+        RegistryRoot::currentUser, u"Software\\lumenpyx-tests\\Created", registry_access::write)));
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.Path())) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"registry.reg", link, "victim"}));
+    EXPECT_EQ(QueryValue(), "one");
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ TEST(ReplaceFileOrder, FlushesTheNewBytesBeforeTheRenameAndTheFolderAfterIt) {
     testing::ScopedTemporaryDirectory directory;
     calls.clear();
     recording = true;
-    const bool replaced = SystemPlatform().ReplaceFile(directory.Text() + u"record.json", "second");
+    const bool replaced = static_cast<bool>(
+        SystemPlatform().ReplaceFile(directory.Text() + u"record.json", "second"));
     recording = false;
     ASSERT_TRUE(replaced);
     const std::vector<std::string> expected = {"flush file of 6 bytes", "rename", "flush folder"};

@@ -72,8 +72,11 @@ ReadFileStatus FailingPlatform::ReadWholeFile(const std::u16string& path, std::u
     return PlatformWrapper::ReadWholeFile(path, sizeLimit, bytes);
 }
 
-bool FailingPlatform::ReplaceFile(const std::u16string& path, std::string_view bytes) {
-    return !NextCallFails(Operation::replaceFile) && PlatformWrapper::ReplaceFile(path, bytes);
+ReplaceFileResult FailingPlatform::ReplaceFile(const std::u16string& path, std::string_view bytes) {
+    if (NextCallFails(Operation::replaceFile)) {
+        return {ReplaceStep::replace, 0};
+    }
+    return PlatformWrapper::ReplaceFile(path, bytes);
 }
 
 std::optional<FileAttributes> FailingPlatform::QueryAttributes(const std::u16string& path) {

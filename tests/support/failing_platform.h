@@ -2,13 +2,14 @@
 // the calls of every operation; for crash, disk-full and refused-resource tests.
 //
 // A failed call does not reach the target and answers the operation's failure value:
-// ReadWholeFile the status set with SetReadFailure (cannotOpen unless set), ReplaceFile and
-// CreateDirectory false, LockFile cannotOpen, RemoveStaleTemporaryFiles 0 (nothing removed),
-// registry open and create, RoamingAppDataFolder, the conversions, QueryAttributes and FindFile
-// empty, OpenAppendFile and the module operations null, ExecutablePath 0, QueryRegistryValue
-// failed, LocalTimeToSeconds -1. Writes and flushes of an append file opened through this wrapper
-// count as appendWrite and appendFlush and fail by writing nothing and answering false.
-// CloseRegistryKey, LocalTime, UtcSeconds and CurrentThreadId cannot fail; they are only counted.
+// ReadWholeFile the status set with SetReadFailure (cannotOpen unless set), ReplaceFile a failed
+// replace step without an error code, CreateDirectory false, LockFile cannotOpen,
+// RemoveStaleTemporaryFiles 0 (nothing removed), registry open and create, RoamingAppDataFolder,
+// the conversions, QueryAttributes and FindFile empty, OpenAppendFile and the module operations
+// null, ExecutablePath 0, QueryRegistryValue failed, LocalTimeToSeconds -1. Writes and flushes of
+// an append file opened through this wrapper count as appendWrite and appendFlush and fail by
+// writing nothing and answering false. CloseRegistryKey, LocalTime, UtcSeconds and CurrentThreadId
+// cannot fail; they are only counted.
 #pragma once
 
 #include <array>
@@ -68,7 +69,8 @@ class FailingPlatform : public platform::PlatformWrapper {
 
     platform::ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
                                            std::string& bytes) override;
-    bool ReplaceFile(const std::u16string& path, std::string_view bytes) override;
+    platform::ReplaceFileResult ReplaceFile(const std::u16string& path,
+                                            std::string_view bytes) override;
     std::optional<platform::FileAttributes> QueryAttributes(const std::u16string& path) override;
     std::optional<platform::FoundFile> FindFile(const std::u16string& path) override;
     bool CreateDirectory(const std::u16string& path) override;

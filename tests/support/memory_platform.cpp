@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/executable_path.h"
 #include "platform/temporary_file_name.h"
 #include "platform/text_conversion.h"
 
@@ -19,7 +20,10 @@ namespace {
 constexpr std::int64_t secondsPerDay = 86400;
 // The largest answer of the Windows runtime's conversion (3001-01-01 07:59:59 UTC).
 constexpr std::int64_t latestConvertibleSeconds = 32535244799;
-constexpr std::uint32_t executablePathCapacity = platform::maxPathUnits;
+// The Windows error codes a refused replacement answers.
+constexpr std::uint32_t pathNotFound = 3;       // ERROR_PATH_NOT_FOUND: no folder for the file
+constexpr std::uint32_t accessDenied = 5;       // ERROR_ACCESS_DENIED
+constexpr std::uint32_t sharingViolation = 32;  // ERROR_SHARING_VIOLATION: held open elsewhere
 
 std::u16string FoldName(const std::u16string& name) {
     return platform::FoldAsciiCase(name);
@@ -422,21 +426,25 @@ ReadFileStatus MemoryPlatform::ReadWholeFile(const std::u16string& path, std::ui
     return ReadFileStatus::ok;
 }
 
-bool MemoryPlatform::ReplaceFile(const std::u16string& path, std::string_view bytes) {
+platform::ReplaceFileResult MemoryPlatform::ReplaceFile(const std::u16string& path,
+                                                        std::string_view bytes) {
     std::lock_guard<std::mutex> guard(mutex);
     const std::u16string key = FoldPath(path);
     if (!ParentExists(key)) {
-        return false;
+        return {platform::ReplaceStep::temporaryFile, pathNotFound};
     }
     Entry* existing = FindEntry(key);
-    if (existing != nullptr && (existing->directory || existing->readOnly || existing->locked)) {
-        return false;
+    if (existing != nullptr && existing->locked) {
+        return {platform::ReplaceStep::replace, sharingViolation};
+    }
+    if (existing != nullptr && (existing->directory || existing->readOnly)) {
+        return {platform::ReplaceStep::replace, accessDenied};
     }
     Entry& entry = entries[key];
     entry = Entry{};
     entry.bytes.assign(bytes);
     entry.lastWriteUtc = CalendarFieldsOf(utcSeconds);
-    return true;
+    return {};
 }
 
 std::optional<platform::FileAttributes> MemoryPlatform::QueryAttributes(
@@ -519,15 +527,20 @@ std::size_t MemoryPlatform::RemoveStaleTemporaryFiles(const std::u16string& path
     const std::u16string key = FoldPath(path);
     const std::u16string folder = ParentOf(key);
     const std::u16string fileName = FileNameOf(key);
-    std::size_t removed = 0;
-    for (auto entry = entries.begin(); entry != entries.end();) {
-        const bool stale =
-            !entry->second.directory && ParentOf(entry->first) == folder &&
-            platform::TemporaryFileProcess(fileName, FileNameOf(entry->first)).has_value();
-        removed += stale ? 1 : 0;
-        entry = stale ? entries.erase(entry) : std::next(entry);
+    std::vector<platform::FolderEntry> found;
+    for (const auto& [entryKey, entry] : entries) {
+        if (ParentOf(entryKey) == folder) {
+            found.push_back({FileNameOf(entryKey), !entry.directory, 0});
+        }
     }
-    return removed;
+    const std::vector<std::u16string> stale =
+        platform::SelectStaleTemporaryFiles(fileName, found, [](std::uint32_t) {
+            return platform::ProcessLife{true, std::nullopt};
+        });
+    for (const std::u16string& name : stale) {
+        entries.erase(folder + u"\\" + name);
+    }
+    return stale.size();
 }
 
 void MemoryPlatform::AppendBytes(const std::u16string& key, std::string_view bytes) {
@@ -540,16 +553,14 @@ void MemoryPlatform::AppendBytes(const std::u16string& key, std::string_view byt
 
 std::uint32_t MemoryPlatform::ExecutablePath(std::u16string& path) {
     std::lock_guard<std::mutex> guard(mutex);
-    path = executablePath.substr(0, executablePathCapacity - 1);
+    const std::uint32_t length = platform::CutToPathBuffer(executablePath, path);
     if (forcedExecutablePathAnswer) {
         if (*forcedExecutablePathAnswer == 0) {
             path.clear();
         }
         return *forcedExecutablePathAnswer;
     }
-    return executablePath.size() >= executablePathCapacity
-               ? executablePathCapacity
-               : static_cast<std::uint32_t>(executablePath.size());
+    return length;
 }
 
 std::optional<std::u16string> MemoryPlatform::RoamingAppDataFolder() {

@@ -126,7 +126,8 @@ class MemoryPlatform : public platform::Platform {
     // --- Platform.
     platform::ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
                                            std::string& bytes) override;
-    bool ReplaceFile(const std::u16string& path, std::string_view bytes) override;
+    platform::ReplaceFileResult ReplaceFile(const std::u16string& path,
+                                            std::string_view bytes) override;
     std::optional<platform::FileAttributes> QueryAttributes(const std::u16string& path) override;
     std::optional<platform::FoundFile> FindFile(const std::u16string& path) override;
     bool CreateDirectory(const std::u16string& path) override;

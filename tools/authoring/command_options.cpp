@@ -2,7 +2,29 @@
 
 #include <charconv>
 
+#include "key_suggestion.h"
+
 namespace lumenpyx::authoring {
+namespace {
+
+// "unknown option --frmat; did you mean --format?" when a known option is that near. Options
+// are ASCII, so each byte is one unit.
+std::string UnknownOption(const std::string& name, const std::set<std::string>& valueOptions) {
+    std::vector<std::u16string> known(1, u"--help");
+    for (const std::string& option : valueOptions) {
+        known.emplace_back(option.begin(), option.end());
+    }
+    const std::vector<std::u16string_view> views(known.begin(), known.end());
+    std::string message = "unknown option " + name;
+    // --help=1 names a known option, wrongly given a value: no suggestion then.
+    if (const auto meant = SuggestedKey(std::u16string(name.begin(), name.end()), views);
+        meant.has_value() && *meant != std::u16string(name.begin(), name.end())) {
+        message += "; did you mean " + std::string(meant->begin(), meant->end()) + "?";
+    }
+    return message;
+}
+
+}  // namespace
 
 CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments,
                                    const std::set<std::string>& valueOptions) {
@@ -20,7 +42,7 @@ CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments,
                    equals != std::string::npos && argument.rfind("--", 0) == 0) {
             const std::string name = argument.substr(0, equals);
             if (valueOptions.count(name) == 0) {
-                options.error = "unknown option " + name;
+                options.error = UnknownOption(name, valueOptions);
                 return options;
             }
             options.values[name] = argument.substr(equals + 1);
@@ -33,7 +55,7 @@ CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments,
             options.values[argument] = arguments[++index];
             options.allValues[argument].push_back(arguments[index]);
         } else {
-            options.error = "unknown option " + argument;
+            options.error = UnknownOption(argument, valueOptions);
             return options;
         }
     }

@@ -10,7 +10,9 @@
 #include "layer_file.h"
 #include "lint.h"
 #include "platform/platform.h"
+#include "platform/system_error.h"
 #include "refresh_plan.h"
+#include "text_positions.h"
 #include "utf8_text.h"
 
 namespace lumenpyx::authoring {
@@ -38,7 +40,7 @@ std::int32_t AnsweredAfter(const std::vector<StrategyEntry>& strategies, std::in
 class TestsFile {
   public:
     TestsFile(std::u16string decoded, std::u16string path)
-        : text(std::move(decoded)), testsPath(std::move(path)) {}
+        : text(std::move(decoded)), positions(text), testsPath(std::move(path)) {}
 
     ConfigurationTestRun Run() {
         const ScanResult scan = ScanText(text);
@@ -61,10 +63,11 @@ class TestsFile {
             std::filesystem::path(std::u16string(rootHandle.Member(u"configuration").AsString()));
         configuration = ReadLayerFile(configurationPath.u16string());
         if (configuration.status != LayerFile::Status::read) {
-            return Problem(configurationValue->offset, "the configuration " +
-                                                           PathText(configurationPath.u16string()) +
-                                                           " " + StatusText(configuration.status) +
-                                                           ": the component would not use it");
+            return Problem(
+                configurationValue->offset,
+                "the configuration " + PathText(configurationPath.u16string()) + " " +
+                    StatusWithReason(configurationPath.u16string(), configuration.status) +
+                    ": the component would not use it");
         }
         ConfigurationTestRun run;
         for (std::size_t index = 0; index < assertions->elements.size(); ++index) {
@@ -79,13 +82,13 @@ class TestsFile {
     ConfigurationTestRun Problem(std::int32_t offset, std::string problem) const {
         ConfigurationTestRun run;
         run.problem = std::move(problem);
-        run.problemPosition = PositionOf(text, offset);
+        run.problemPosition = positions.Of(offset);
         return run;
     }
 
     AssertionResult Check(const ScannedValue& scanned, PnJson::Handle assertion) {
         AssertionResult result;
-        result.position = PositionOf(text, scanned.offset);
+        result.position = positions.Of(scanned.offset);
         const std::vector<std::u16string_view> known = {
             u"layer", u"draw", u"draws", u"strategy", u"recordVer", u"recordConsistent", u"action"};
         if (scanned.kind != ScannedKind::object) {
@@ -94,7 +97,7 @@ class TestsFile {
         }
         for (const ScannedMember& member : scanned.members) {
             if (std::find(known.begin(), known.end(), member.key) == known.end()) {
-                result.position = PositionOf(text, member.keyOffset);
+                result.position = positions.Of(member.keyOffset);
                 result.asserted = "unknown key " + Quoted(member.key) + " in an assertion";
                 return result;
             }
@@ -131,7 +134,7 @@ class TestsFile {
             last = assertion.Member(u"draws").Element(1).AsInt();
             if (*first > *last) {
                 // Read as it stands the range is empty, and an assertion about no draw holds.
-                result.position = PositionOf(text, range->offset);
+                result.position = positions.Of(range->offset);
                 result.asserted = "\"draws\" [" + std::to_string(*first) + ", " +
                                   std::to_string(*last) +
                                   "] runs backwards: give [from, to] with from at most to";
@@ -213,6 +216,7 @@ class TestsFile {
     }
 
     std::u16string text;
+    TextPositions positions;
     std::u16string testsPath;
     PnJson::Document document;
     LayerFile configuration;
@@ -232,10 +236,18 @@ ConfigurationTestRun RunConfigurationTests(const std::u16string& testsPath) {
         return run;
     }
     std::string bytes;
-    if (platform::CurrentPlatform().ReadWholeFile(testsPath, largestTestsFile, bytes) !=
-        platform::ReadFileStatus::ok) {
-        run.problem = "the tests file cannot be read";
-        return run;
+    switch (platform::CurrentPlatform().ReadWholeFile(testsPath, largestTestsFile, bytes)) {
+        case platform::ReadFileStatus::ok:
+            break;
+        case platform::ReadFileStatus::tooLarge:
+            run.problem = "the tests file is larger than " +
+                          std::to_string(largestTestsFile / (1024 * 1024)) + " MiB";
+            return run;
+        case platform::ReadFileStatus::readFailed:
+        case platform::ReadFileStatus::cannotOpen:
+            run.problem = "the tests file cannot be read: " +
+                          platform::ReadingProblem(testsPath).value_or("reading it failed");
+            return run;
     }
     bytes.append(terminatingZeros, '\0');
     std::optional<std::u16string> text = PnJson::DecodeText(bytes.data());

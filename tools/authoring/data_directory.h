@@ -18,6 +18,11 @@ struct DataFiles {
 // hides a mistyped path.
 std::optional<std::string> DataDirectoryProblem(const std::u16string& directory);
 
+// A hint when the directory given looks like the "data" folder inside a data directory (it is
+// named data, holds pyxconfig.json or pyxrecord.json and has no data folder of its own): the
+// component would look in DIR/data and find nothing there. Names the folder above it.
+std::optional<std::string> DataFolderHint(const std::u16string& directory);
+
 // Without a directory, the host executable's directory, as the component takes it.
 DataFiles DataFilesOf(const std::optional<std::u16string>& dataDirectory);
 

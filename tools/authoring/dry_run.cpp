@@ -6,8 +6,9 @@ namespace lumenpyx::authoring {
 
 using namespace platform;
 
-bool DryRunPlatform::ReplaceFile(const std::u16string&, std::string_view) {
-    return false;
+// Refused before anything is made: no temporary file is created.
+ReplaceFileResult DryRunPlatform::ReplaceFile(const std::u16string&, std::string_view) {
+    return {ReplaceStep::temporaryFile, 0};
 }
 
 bool DryRunPlatform::CreateDirectory(const std::u16string&) {

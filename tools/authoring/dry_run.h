@@ -21,7 +21,8 @@ class DryRunPlatform : public platform::PlatformWrapper {
 
     void SetUtcSeconds(std::int64_t seconds) { clock = seconds; }
 
-    bool ReplaceFile(const std::u16string& path, std::string_view bytes) override;
+    platform::ReplaceFileResult ReplaceFile(const std::u16string& path,
+                                            std::string_view bytes) override;
     bool CreateDirectory(const std::u16string& path) override;
     std::unique_ptr<platform::AppendFile> OpenAppendFile(const std::u16string& path,
                                                          bool truncate) override;

@@ -3,6 +3,7 @@
 #include "engine/document_schema.h"
 #include "json/value.h"
 #include "platform/platform.h"
+#include "platform/system_error.h"
 
 namespace lumenpyx::authoring {
 
@@ -33,6 +34,16 @@ const char* StatusText(LayerFile::Status status) {
             return "read";
     }
     return "";
+}
+
+std::string StatusWithReason(const std::u16string& path, LayerFile::Status status) {
+    if (status != LayerFile::Status::unparsed) {
+        return StatusText(status);
+    }
+    if (const auto problem = platform::ReadingProblem(path)) {
+        return "cannot be read: " + *problem;
+    }
+    return "does not parse (pyx lint tells why)";
 }
 
 }  // namespace lumenpyx::authoring

@@ -24,4 +24,8 @@ LayerFile ReadLayerFile(const std::u16string& path);
 // "not found", "does not parse", ... for messages.
 const char* StatusText(LayerFile::Status status);
 
+// StatusText, where the file could not be read with the system's reason for it: "cannot be read:
+// Permission denied", or "does not parse (pyx lint tells why)".
+std::string StatusWithReason(const std::u16string& path, LayerFile::Status status);
+
 }  // namespace lumenpyx::authoring

@@ -9,11 +9,14 @@
 #include "draw_outcomes.h"
 #include "dry_run.h"
 #include "engine/document_schema.h"
+#include "exit_codes.h"
 #include "json/files.h"
 #include "json/parser.h"
 #include "json/value.h"
 #include "key_suggestion.h"
 #include "platform/platform.h"
+#include "platform/system_error.h"
+#include "text_positions.h"
 #include "text_scanner.h"
 #include "utf8_text.h"
 
@@ -22,8 +25,6 @@ namespace {
 
 // Zero bytes after a file's bytes, as the component's load puts them.
 constexpr std::size_t terminatingZeros = 4;
-// The largest file the component's load takes.
-constexpr std::uint64_t largestFileSize = 0xFFFFFFFFu;
 // Values up to this many code units are quoted in messages; longer ones are named by kind.
 constexpr std::size_t quotedValueLength = 24;
 
@@ -170,7 +171,7 @@ struct ElementReading {
 
 class Linter {
   public:
-    explicit Linter(std::u16string decodedText) : text(std::move(decodedText)) {}
+    explicit Linter(std::u16string decodedText) : text(std::move(decodedText)), positions(text) {}
 
     std::vector<Finding> Run(std::string_view bytes) {
         CheckEncoding(bytes);
@@ -205,7 +206,7 @@ class Linter {
 
   private:
     void Add(std::int32_t offset, Severity severity, std::string id, std::string message) {
-        AddAt(PositionOf(text, offset), severity, std::move(id), std::move(message));
+        AddAt(positions.Of(offset), severity, std::move(id), std::move(message));
     }
 
     void AddAt(TextPosition position, Severity severity, std::string id, std::string message) {
@@ -214,7 +215,7 @@ class Linter {
     }
 
     std::string PositionText(std::int32_t offset) const {
-        const TextPosition position = PositionOf(text, offset);
+        const TextPosition position = positions.Of(offset);
         return std::to_string(position.line) + ":" + std::to_string(position.column);
     }
 
@@ -280,10 +281,14 @@ class Linter {
             readings.push_back(ReadAlone(root.elements[index]));
             elementsById[readings.back().id].push_back(index);
         }
+        const std::vector<std::optional<std::size_t>> laterTaken =
+            LaterTakenWithSameId(readings, elementsById);
         for (std::size_t index = 0; index < root.elements.size(); ++index) {
             currentLayer = readings[index].id;
             CheckLayer(root.elements[index], readings[index],
-                       LaterValidWithSameId(root, readings, elementsById, index));
+                       laterTaken[index].has_value()
+                           ? std::optional(PositionText(root.elements[*laterTaken[index]].offset))
+                           : std::nullopt);
         }
         for (const auto& [id, indices] : elementsById) {
             currentLayer = id;
@@ -315,17 +320,22 @@ class Linter {
         return reading;
     }
 
-    // Where a later element with the same id is read afresh, as "LINE:COLUMN".
-    std::optional<std::string> LaterValidWithSameId(
-        const ScannedValue& root, const std::vector<ElementReading>& readings,
-        const std::map<std::u16string, std::vector<std::size_t>>& elementsById,
-        std::size_t index) const {
-        for (const std::size_t later : elementsById.at(readings[index].id)) {
-            if (later > index && readings[later].taken) {
-                return PositionText(root.elements[later].offset);
+    // For each element, the first later element with the same id that the reader takes: the one
+    // the layer is read afresh from. One walk back through each id's elements.
+    static std::vector<std::optional<std::size_t>> LaterTakenWithSameId(
+        const std::vector<ElementReading>& readings,
+        const std::map<std::u16string, std::vector<std::size_t>>& elementsById) {
+        std::vector<std::optional<std::size_t>> laterTaken(readings.size());
+        for (const auto& [id, indices] : elementsById) {
+            std::optional<std::size_t> nearest;
+            for (auto index = indices.rbegin(); index != indices.rend(); ++index) {
+                laterTaken[*index] = nearest;
+                if (readings[*index].taken) {
+                    nearest = *index;
+                }
             }
         }
-        return std::nullopt;
+        return laterTaken;
     }
 
     void CheckLayer(const ScannedValue& element, const ElementReading& reading,
@@ -427,6 +437,7 @@ class Linter {
         const std::vector<std::u16string_view>& known = layer ? layerKeys : strategyKeys;
         const std::vector<std::u16string_view>& others = layer ? strategyKeys : layerKeys;
         std::optional<ScannedMember> misspelt;
+        const bool wantedMissing = object.Member(wanted) == nullptr;
         for (const ScannedMember& member : object.members) {
             if (std::find(known.begin(), known.end(), member.key) != known.end()) {
                 continue;
@@ -434,7 +445,7 @@ class Linter {
             std::string advice;
             if (const auto meant = SuggestedKey(member.key, known)) {
                 advice = ": did you mean " + Quoted(*meant) + "?";
-                if (*meant == wanted && object.Member(wanted) == nullptr) {
+                if (*meant == wanted && wantedMissing) {
                     misspelt = member;
                 }
             } else if (std::find(others.begin(), others.end(), member.key) != others.end()) {
@@ -547,17 +558,17 @@ class Linter {
                     "; the component joins them into one layer with the strategies of both and "
                     "\"ver\" and \"consistent\" of this later one");
         }
+        // The first invalid element after each one, found in one walk back.
+        std::vector<std::optional<std::size_t>> erasedBy(indices.size());
+        for (std::size_t position = indices.size(); position-- > 1;) {
+            erasedBy[position - 1] =
+                readings[indices[position]].taken ? erasedBy[position] : indices[position];
+        }
         for (std::size_t position = 0; position < indices.size(); ++position) {
-            if (!readings[indices[position]].taken) {
-                continue;
-            }
-            for (std::size_t later = position + 1; later < indices.size(); ++later) {
-                if (!readings[indices[later]].taken) {
-                    Add(root.elements[indices[position]].offset, Severity::error, "layer-erased",
-                        name + " given here is erased by the invalid layer with the same id at " +
-                            PositionText(root.elements[indices[later]].offset));
-                    break;
-                }
+            if (readings[indices[position]].taken && erasedBy[position].has_value()) {
+                Add(root.elements[indices[position]].offset, Severity::error, "layer-erased",
+                    name + " given here is erased by the invalid layer with the same id at " +
+                        PositionText(root.elements[*erasedBy[position]].offset));
             }
         }
     }
@@ -631,6 +642,7 @@ class Linter {
     }
 
     std::u16string text;
+    TextPositions positions;
     std::vector<Finding> findings;
     const std::vector<std::u16string_view> layerKeys = {u"id", u"ver", u"consistent",
                                                         u"strategies"};
@@ -661,29 +673,60 @@ std::vector<Finding> LintFile(const std::u16string& path) {
     std::optional<std::string> reason = UnreadableReason(path);
     std::string bytes;
     if (!reason.has_value()) {
-        switch (platform::CurrentPlatform().ReadWholeFile(path, largestFileSize, bytes)) {
+        platform::ClearLastError();
+        switch (platform::CurrentPlatform().ReadWholeFile(path, largestReadableFile, bytes)) {
             case platform::ReadFileStatus::ok:
                 return LintBytes(bytes);
             case platform::ReadFileStatus::tooLarge:
                 reason = "it is larger than the component reads (4 GiB)";
                 break;
             case platform::ReadFileStatus::readFailed:
-                reason = "reading it failed";
+                reason = "reading it failed: " +
+                         platform::LastErrorText().value_or("it ended before its size");
                 break;
             case platform::ReadFileStatus::cannotOpen:
-                reason =
-                    "it cannot be opened: no permission to read it, or another program "
-                    "holds it open for writing";
+                // The reader tells only that it could not open the file; the system tells why.
+                reason = "it cannot be opened: " + platform::ReadingProblem(path).value_or(
+                                                       "another program holds it open for writing");
                 break;
         }
     }
-    return {{1, 1, Severity::error, "unreadable-file", std::nullopt,
-             "the file cannot be read: " + reason.value_or(""), std::nullopt}};
+    return {UnreadableFileFinding(reason.value_or(""))};
+}
+
+Finding UnreadableFileFinding(const std::string& reason) {
+    return {1,
+            1,
+            Severity::error,
+            "unreadable-file",
+            std::nullopt,
+            "the file cannot be read: " + reason,
+            std::nullopt};
+}
+
+std::vector<std::u16string> DataFilesIn(const std::u16string& folder) {
+    std::vector<std::u16string> files;
+    for (const std::u16string_view below : {u"", u"data\\"}) {
+        for (const std::u16string_view name :
+             {u"pyxconfig.json", u"pyxconfigTid.json", u"pyxrecord.json"}) {
+            std::u16string path = folder;
+            path.append(below).append(name);
+            const auto attributes = platform::CurrentPlatform().QueryAttributes(path);
+            if (attributes.has_value() && !attributes->directory) {
+                files.push_back(std::move(path));
+            }
+        }
+    }
+    return files;
 }
 
 std::optional<std::string> UnreadableReason(const std::u16string& path) {
     const auto attributes = platform::CurrentPlatform().QueryAttributes(path);
     if (!attributes.has_value()) {
+        // Windows finds no attributes for a named pipe or a device, which do exist.
+        if (platform::ReadingProblem(path) == platform::notARegularFile) {
+            return "it cannot be opened: " + std::string(platform::notARegularFile);
+        }
         return "it does not exist";
     }
     if (attributes->directory) {
@@ -709,11 +752,13 @@ std::string AllowanceName(const Finding& finding) {
     return finding.layer.has_value() ? finding.id + ":" + Utf8(*finding.layer) : finding.id;
 }
 
+bool Accepts(const std::string& allowance, const Finding& finding) {
+    return allowance == finding.id || allowance == AllowanceName(finding);
+}
+
 bool IsAllowed(const Finding& finding, const std::vector<std::string>& allowances) {
-    const std::string name = AllowanceName(finding);
-    return std::any_of(allowances.begin(), allowances.end(), [&](const std::string& allowance) {
-        return allowance == finding.id || allowance == name;
-    });
+    return std::any_of(allowances.begin(), allowances.end(),
+                       [&](const std::string& allowance) { return Accepts(allowance, finding); });
 }
 
 std::string FindingLine(std::string_view fileName, const Finding& finding, bool colour) {
@@ -727,9 +772,9 @@ std::string FindingLine(std::string_view fileName, const Finding& finding, bool 
 }
 
 int LintExitCode(const std::vector<Finding>& findings) {
-    int code = 0;
+    int code = exitClean;
     for (const Finding& finding : findings) {
-        code = std::max(code, finding.severity == Severity::error ? 2 : 1);
+        code = std::max(code, finding.id == "unreadable-file" ? exitTrouble : exitFindings);
     }
     return code;
 }

@@ -6,6 +6,10 @@
 #include "dry_run.h"
 #include "engine/data_files.h"
 #include "engine/experiment_manager.h"
+#include "key_suggestion.h"
+#include "layer_file.h"
+#include "lint.h"
+#include "platform/system_error.h"
 #include "utf8_text.h"
 
 namespace lumenpyx::authoring {
@@ -17,13 +21,24 @@ class RecordWritingPlatform : public DryRunPlatform {
   public:
     using DryRunPlatform::DryRunPlatform;
 
-    bool ReplaceFile(const std::u16string& path, std::string_view bytes) override {
+    platform::ReplaceFileResult ReplaceFile(const std::u16string& path,
+                                            std::string_view bytes) override {
         return PlatformWrapper::ReplaceFile(path, bytes);
     }
     bool CreateDirectory(const std::u16string& path) override {
         return PlatformWrapper::CreateDirectory(path);
     }
 };
+
+// ' (did you mean "L"?)' when a layer of the table is near the id.
+std::string LayerSuggestion(const std::u16string& id, const LayerTable& layers) {
+    std::vector<std::u16string_view> known;
+    for (const auto& entry : layers) {
+        known.push_back(entry.first);
+    }
+    const auto meant = SuggestedKey(id, known);
+    return meant.has_value() ? " (did you mean " + Quoted(*meant) + "?)" : "";
+}
 
 std::string LayerList(const LayerTable& layers) {
     std::string list;
@@ -33,13 +48,15 @@ std::string LayerList(const LayerTable& layers) {
     return list.empty() ? "none" : list;
 }
 
+// "7" or "7 \"big\"".
+std::string StrategyName(const StrategyEntry& strategy) {
+    return std::to_string(strategy.id) + (strategy.name.empty() ? "" : " " + Quoted(strategy.name));
+}
+
 std::string StrategyList(const LayerEntry& layer) {
     std::string list;
     for (const StrategyEntry& strategy : layer.strategies) {
-        list += (list.empty() ? "" : ", ") + std::to_string(strategy.id);
-        if (!strategy.name.empty()) {
-            list += " " + Quoted(strategy.name);
-        }
+        list += (list.empty() ? "" : ", ") + StrategyName(strategy);
     }
     return list;
 }
@@ -52,6 +69,7 @@ std::optional<std::string> ForceStrategy(LayerTable& record, const LayerTable& c
     const auto configured = configuration.find(layerId);
     if (configured == configuration.end()) {
         return "the configuration has no layer " + Quoted(layerId) +
+               LayerSuggestion(layerId, configuration) +
                "; its layers: " + LayerList(configuration);
     }
     LayerEntry forced = configured->second;
@@ -78,6 +96,19 @@ std::optional<std::string> ForceStrategy(LayerTable& record, const LayerTable& c
         return "layer " + Quoted(layerId) + " has no strategy with the id or name \"" + strategy +
                "\"; its strategies: " + StrategyList(forced);
     }
+    // The host is answered the id, so of two strategies with one id it could not be told which
+    // one was forced.
+    for (std::size_t index = 0; index < forced.strategies.size(); ++index) {
+        if (index != chosen && forced.strategies[index].id == forced.strategies[chosen].id) {
+            const auto [first, second] = std::minmax(index, chosen);
+            return "layer " + Quoted(layerId) + " holds strategy id " +
+                   std::to_string(forced.strategies[chosen].id) + " twice (" +
+                   StrategyName(forced.strategies[first]) + " and " +
+                   StrategyName(forced.strategies[second]) +
+                   "): the host cannot tell them apart, so neither can be forced; give them "
+                   "ids of their own";
+        }
+    }
     forced.consistent = 1;
     for (std::size_t index = 0; index < forced.strategies.size(); ++index) {
         forced.strategies[index].hit = index == chosen ? 1 : 0;
@@ -89,7 +120,8 @@ std::optional<std::string> ForceStrategy(LayerTable& record, const LayerTable& c
 std::optional<std::string> ResetLayers(LayerTable& record, const std::vector<std::u16string>& ids) {
     for (const std::u16string& id : ids) {
         if (record.find(id) == record.end()) {
-            return "the record has no layer " + Quoted(id) + "; its layers: " + LayerList(record);
+            return "the record has no layer " + Quoted(id) + LayerSuggestion(id, record) +
+                   "; its layers: " + LayerList(record);
         }
     }
     if (ids.empty()) {
@@ -102,7 +134,7 @@ std::optional<std::string> ResetLayers(LayerTable& record, const std::vector<std
 }
 
 bool WriteRecord(const std::u16string& dataDirectory, const LayerTable& layers,
-                 platform::Platform& writeTo) {
+                 platform::Platform& writeTo, WriteFailure* failure) {
     const DryRun quiet;
     RecordWritingPlatform recordWriting(writeTo);
     const platform::ScopedPlatform scope(recordWriting);
@@ -110,13 +142,51 @@ bool WriteRecord(const std::u16string& dataDirectory, const LayerTable& layers,
     manager.dataDir = dataDirectory;
     manager.layers = layers;
     const boost::mutex::scoped_lock lock(manager.lock);
+    platform::ClearLastError();
     if (manager.SaveRecord()) {
         return true;
     }
+    // Taken before anything else is asked of the system.
+    WriteFailure failed{platform::LastErrorText(), platform::LastErrorIsAccessDenied()};
     // A record without layers is the component's empty file, which SaveRecord reports as not
     // saved although it replaced the file.
     const auto written = platform::CurrentPlatform().FindFile(DataFilePath(manager, 0));
-    return layers.empty() && written.has_value() && !written->directory && written->size == 0;
+    if (layers.empty() && written.has_value() && !written->directory && written->size == 0) {
+        return true;
+    }
+    if (failure != nullptr) {
+        *failure = std::move(failed);
+    }
+    return false;
+}
+
+std::optional<std::string> ReadRecordForEdit(const std::u16string& path, LayerTable& layers) {
+    layers.clear();
+    if (const auto reason = UnreadableReason(path)) {
+        if (platform::CurrentPlatform().QueryAttributes(path).has_value()) {
+            return "the record " + PathText(path) + " cannot be read: " + *reason;
+        }
+        return std::nullopt;
+    }
+    std::string bytes;
+    switch (platform::CurrentPlatform().ReadWholeFile(path, largestReadableFile, bytes)) {
+        case platform::ReadFileStatus::ok:
+            break;
+        case platform::ReadFileStatus::tooLarge:
+            return "the record " + PathText(path) + " is larger than the component reads (4 GiB)";
+        case platform::ReadFileStatus::readFailed:
+            return "reading the record " + PathText(path) + " failed";
+        case platform::ReadFileStatus::cannotOpen:
+            return "the record " + PathText(path) + " cannot be read: " +
+                   platform::ReadingProblem(path).value_or(
+                       "another program holds it open for writing") +
+                   " (another user's record: run pyx as the user the host runs as)";
+    }
+    LayerFile record = ReadLayerFile(path);
+    if (record.status == LayerFile::Status::read) {
+        layers = std::move(record.layers);
+    }
+    return std::nullopt;
 }
 
 }  // namespace lumenpyx::authoring

@@ -174,9 +174,9 @@ RefreshPlan PlanRefresh(const LayerFile& record, const LayerFile& configuration)
 
 std::string RefreshPlanText(const RefreshPlan& plan) {
     std::string text = "record:        " + PathText(plan.recordPath) + " (" +
-                       StatusText(plan.recordStatus) + ")\n" +
+                       StatusWithReason(plan.recordPath, plan.recordStatus) + ")\n" +
                        "configuration: " + PathText(plan.configurationPath) + " (" +
-                       StatusText(plan.configurationStatus) + ")\n";
+                       StatusWithReason(plan.configurationPath, plan.configurationStatus) + ")\n";
     if (plan.configurationStatus != LayerFile::Status::read) {
         text += "The configuration is not used: every recorded layer is kept as it is.\n";
     }

@@ -3,15 +3,15 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/executable_path.h"
 #include "platform/platform.h"
 
 namespace pyx {
 
 std::vector<std::u16string> CompanionFolders() {
-    auto& platform = lumenpyx::platform::SystemPlatform();
     std::u16string executable;
-    const std::uint32_t length = platform.ExecutablePath(executable);
-    if (length == 0 || length >= lumenpyx::platform::maxPathUnits) {
+    if (lumenpyx::platform::WholeExecutablePath(executable) !=
+        lumenpyx::platform::ExecutablePathState::whole) {
         return {};
     }
     const std::filesystem::path own = std::filesystem::path(executable).parent_path();

@@ -5,6 +5,7 @@
 #include "command_line_text.h"
 #include "command_options.h"
 #include "configuration_diff.h"
+#include "exit_codes.h"
 #include "layer_file.h"
 #include "lint.h"
 
@@ -35,7 +36,7 @@ const char* const diffUsage =
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "pyx diff: %s\nTry 'pyx diff --help'.\n", message.c_str());
-    return 2;  // the command could not do its job
+    return lumenpyx::authoring::exitTrouble;
 }
 
 // Why the file cannot be compared, or nothing when it can.
@@ -43,23 +44,21 @@ std::optional<std::string> UnusableReason(const std::u16string& path) {
     if (std::optional<std::string> reason = lumenpyx::authoring::UnreadableReason(path)) {
         return reason;
     }
-    if (lumenpyx::authoring::ReadLayerFile(path).status ==
-        lumenpyx::authoring::LayerFile::Status::unparsed) {
-        return "it cannot be read or does not parse (pyx lint tells why)";
+    const auto status = lumenpyx::authoring::ReadLayerFile(path).status;
+    if (status == lumenpyx::authoring::LayerFile::Status::unparsed) {
+        return "it " + lumenpyx::authoring::StatusWithReason(path, status);
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-// Exit codes as every pyx command answers them: 0 clean, 1 findings, 2 the command could not
-// do its job (usage, unreadable input).
 int DiffCommand(const std::vector<std::string>& arguments) {
     using namespace lumenpyx::authoring;
     const auto options = ParseCommandOptions(arguments, {"--format"});
     if (options.help) {
         std::fputs(diffUsage, stdout);
-        return 0;
+        return exitClean;
     }
     if (!options.error.empty()) {
         return UsageError(options.error);
@@ -74,12 +73,12 @@ int DiffCommand(const std::vector<std::string>& arguments) {
     for (const std::string& file : options.operands) {
         if (const std::optional<std::string> reason = UnusableReason(TextOfArgument(file))) {
             std::fprintf(stderr, "pyx diff: %s: %s\n", file.c_str(), reason->c_str());
-            return 2;  // the command could not do its job
+            return exitTrouble;
         }
     }
     const RefreshPlan diff = DiffConfigurations(TextOfArgument(options.operands[0]),
                                                 TextOfArgument(options.operands[1]));
-    const int exitCode = DiffHasFindings(diff) ? 1 : 0;  // 1: findings
+    const int exitCode = DiffHasFindings(diff) ? exitFindings : exitClean;
     std::fputs(*format == OutputFormat::json ? ConfigurationDiffJson(diff, exitCode).Text().c_str()
                                              : ConfigurationDiffText(diff).c_str(),
                stdout);

@@ -6,23 +6,25 @@
 #include "data_directory.h"
 #include "layer_file.h"
 #include "lint.h"
+#include "platform/system_error.h"
 
 namespace pyx {
 
 using namespace lumenpyx::authoring;
 
-std::optional<int> ResolveMachineFiles(const char* command, const CommandOptions& options,
-                                       MachineFiles& files) {
+std::optional<MachineFilesProblem> ResolveMachineFiles(const char* command,
+                                                       const CommandOptions& options,
+                                                       MachineFiles& files) {
     const auto directory = options.values.find("--data-dir");
     if (directory == options.values.end()) {
-        std::fprintf(stderr, "pyx %s: --data-dir is required\nTry 'pyx %s --help'.\n", command,
-                     command);
-        return 2;
+        return MachineFilesProblem{"--data-dir is required", true};
     }
     const std::u16string dataDirectory = TextOfArgument(directory->second);
     if (const auto problem = DataDirectoryProblem(dataDirectory)) {
-        std::fprintf(stderr, "pyx %s: %s\n", command, problem->c_str());
-        return 1;
+        return MachineFilesProblem{*problem, false};
+    }
+    if (const auto hint = DataFolderHint(dataDirectory)) {
+        std::fprintf(stderr, "pyx %s: note: %s\n", command, hint->c_str());
     }
     const DataFiles data = DataFilesOf(dataDirectory);
     files.dataDirectory = data.directory;
@@ -34,14 +36,15 @@ std::optional<int> ResolveMachineFiles(const char* command, const CommandOptions
     }
     files.configuration = TextOfArgument(config->second);
     std::optional<std::string> reason = UnreadableReason(files.configuration);
+    if (!reason.has_value()) {
+        reason = lumenpyx::platform::ReadingProblem(files.configuration);
+    }
     if (!reason.has_value() &&
         ReadLayerFile(files.configuration).status == LayerFile::Status::unparsed) {
-        reason = "it cannot be read or does not parse (pyx lint tells why)";
+        reason = "it does not parse (pyx lint tells why)";
     }
     if (reason.has_value()) {
-        std::fprintf(stderr, "pyx %s: --config %s: %s\n", command, config->second.c_str(),
-                     reason->c_str());
-        return 2;
+        return MachineFilesProblem{"--config " + config->second + ": " + *reason, false};
     }
     return std::nullopt;
 }

@@ -15,11 +15,17 @@ struct MachineFiles {
     std::u16string configuration;
 };
 
-// The files, or the exit code after the reason was printed as "pyx COMMAND: ...": 2 for a
-// missing --data-dir or an explicit --config that is missing or does not parse (the author
-// named it, so planning without it would mislead), 1 for a DIR that is not a directory.
-std::optional<int> ResolveMachineFiles(const char* command,
-                                       const lumenpyx::authoring::CommandOptions& options,
-                                       MachineFiles& files);
+// Why the options name no machine's files.
+struct MachineFilesProblem {
+    std::string message;
+    bool usage = false;  // the command line is wrong: point at --help
+};
+
+// The files, or why not: a missing --data-dir, a DIR that is not a directory, or an explicit
+// --config that is missing, cannot be read or does not parse (the author named it, so going on
+// without it would mislead). A DIR that looks like the data folder itself gets a note on standard
+// error, as "pyx COMMAND: note: ...".
+std::optional<MachineFilesProblem> ResolveMachineFiles(
+    const char* command, const lumenpyx::authoring::CommandOptions& options, MachineFiles& files);
 
 }  // namespace pyx

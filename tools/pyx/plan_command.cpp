@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "command_options.h"
+#include "exit_codes.h"
 #include "machine_options.h"
 #include "refresh_plan.h"
 #include "report_json.h"
@@ -30,8 +31,8 @@ const char* const planUsage =
     "Example:\n"
     "  pyx plan --data-dir /tmp/machine --config data/pyxconfig.json\n"
     "\n"
-    "The exit code is 0 on success, 1 when DIR is not a directory, 2 for a wrong command\n"
-    "line or a --config that is missing or does not parse.\n";
+    "The exit code is 0 on success, 2 when DIR is not a directory, for a --config that is\n"
+    "missing, cannot be read or does not parse, or for a wrong command line.\n";
 
 }  // namespace
 
@@ -40,7 +41,7 @@ int PlanCommand(const std::vector<std::string>& arguments) {
     const auto options = ParseCommandOptions(arguments, {"--data-dir", "--config", "--format"});
     if (options.help) {
         std::fputs(planUsage, stdout);
-        return 0;
+        return exitClean;
     }
     const std::optional<OutputFormat> format = FormatOption(options);
     std::string error = options.error;
@@ -52,17 +53,19 @@ int PlanCommand(const std::vector<std::string>& arguments) {
     }
     if (!error.empty()) {
         std::fprintf(stderr, "pyx plan: %s\nTry 'pyx plan --help'.\n", error.c_str());
-        return 2;
+        return exitTrouble;
     }
     MachineFiles files;
-    if (const auto exitCode = ResolveMachineFiles("plan", options, files)) {
-        return *exitCode;
+    if (const auto problem = ResolveMachineFiles("plan", options, files)) {
+        std::fprintf(stderr, "pyx plan: %s\n%s", problem->message.c_str(),
+                     problem->usage ? "Try 'pyx plan --help'.\n" : "");
+        return exitTrouble;
     }
     const RefreshPlan plan = PlanRefresh(files.record, files.configuration);
     std::fputs(*format == OutputFormat::json ? RefreshPlanJson(plan).Text().c_str()
                                              : RefreshPlanText(plan).c_str(),
                stdout);
-    return 0;
+    return exitClean;
 }
 
 }  // namespace pyx

@@ -2,13 +2,17 @@
 
 #include <cstdio>
 
+#include "command_failure.h"
 #include "command_line_text.h"
 #include "command_options.h"
+#include "engine/record_lock.h"
+#include "exit_codes.h"
 #include "layer_file.h"
 #include "machine_options.h"
 #include "platform/platform.h"
 #include "record_edit.h"
 #include "refresh_plan.h"
+#include "report_json.h"
 #include "utf8_text.h"
 
 namespace pyx {
@@ -18,7 +22,7 @@ using namespace lumenpyx::authoring;
 using lumenpyx::LayerTable;
 
 const char* const forceUsage =
-    "usage: pyx force --data-dir DIR [--config FILE] LAYER STRATEGY\n"
+    "usage: pyx force --data-dir DIR [--config FILE] [--format text|json] LAYER STRATEGY\n"
     "\n"
     "A QA tool: writes the record of the machine whose data directory is DIR so that the next\n"
     "start of the host keeps STRATEGY (an id or a name) for LAYER: the layer's configured\n"
@@ -30,17 +34,23 @@ const char* const forceUsage =
     "  --data-dir DIR   the data directory (the record is DIR/data/pyxrecord.json)\n"
     "  --config FILE    the configuration that has LAYER (default: the file the component\n"
     "                   would choose now, see pyx show)\n"
+    "  --format text|json  json prints one document: {\"command\": ..., \"record\": ...,\n"
+    "                   \"nextStart\": {the document of pyx plan}, \"exitCode\": N}; a failure\n"
+    "                   {\"command\": ..., \"error\": ..., \"exitCode\": 2}\n"
     "  -h, --help       this text\n"
     "\n"
     "Example:\n"
     "  pyx force --data-dir C:\\ProgramData\\Product checkout-button-color 12\n"
     "\n"
-    "The exit code is 0 when the record was written, 1 when the configuration has no such\n"
-    "layer or strategy, the layer cannot be forced, DIR is not a directory or the write\n"
-    "failed, 2 for a wrong command line or a --config that is missing or does not parse.\n";
+    "The record is read and written under its lock (DIR/data/pyxrecord.json.lock), as a\n"
+    "host's start takes it; a record that is there but cannot be read is left as it is.\n"
+    "\n"
+    "The exit code is 0 when the record was written, 2 when it was not: the configuration\n"
+    "has no such layer or strategy, the layer cannot be forced, DIR is not a directory, the\n"
+    "record cannot be read or written, or for a wrong command line.\n";
 
 const char* const resetUsage =
-    "usage: pyx reset --data-dir DIR [--config FILE] [LAYER...]\n"
+    "usage: pyx reset --data-dir DIR [--config FILE] [--format text|json] [LAYER...]\n"
     "\n"
     "A QA tool: removes each LAYER (every layer when none is named) from the record of the\n"
     "machine whose data directory is DIR, through the component's own writer and atomic\n"
@@ -50,95 +60,161 @@ const char* const resetUsage =
     "  --data-dir DIR   the data directory (the record is DIR/data/pyxrecord.json)\n"
     "  --config FILE    the configuration to show the next start with (default: the file the\n"
     "                   component would choose now)\n"
+    "  --format text|json  json prints one document: {\"command\": ..., \"record\": ...,\n"
+    "                   \"nextStart\": {the document of pyx plan}, \"exitCode\": N}; a failure\n"
+    "                   {\"command\": ..., \"error\": ..., \"exitCode\": 2}\n"
     "  -h, --help       this text\n"
     "\n"
     "Example:\n"
     "  pyx reset --data-dir C:\\ProgramData\\Product onboarding-tour\n"
     "\n"
-    "The exit code is 0 when the record was written, 1 when a LAYER is not in the record, DIR\n"
-    "is not a directory or the write failed, 2 for a wrong command line or a --config that is\n"
-    "missing or does not parse.\n";
+    "The record is read and written under its lock (DIR/data/pyxrecord.json.lock), as a\n"
+    "host's start takes it; a record that is there but cannot be read is left as it is.\n"
+    "\n"
+    "The exit code is 0 when the record was written, 2 when it was not: a LAYER is not in the\n"
+    "record, DIR is not a directory, the record cannot be read or written, or for a wrong\n"
+    "command line.\n";
 
-// The record as the next start reads it: an unusable one is no record at all.
-LayerTable RecordLayers(const std::u16string& path) {
-    LayerFile record = ReadLayerFile(path);
-    return record.status == LayerFile::Status::read ? std::move(record.layers) : LayerTable{};
+int Trouble(const char* command, const std::string& message, bool json, bool usage = false) {
+    return CommandFailure(command, message, usage, json);
 }
 
-int Finish(const char* command, const MachineFiles& files, const LayerTable& record) {
-    if (!WriteRecord(files.dataDirectory, record, lumenpyx::platform::SystemPlatform())) {
-        std::fprintf(stderr, "pyx %s: the record %s could not be written\n", command,
-                     PathText(files.record).c_str());
-        return 1;
+// The options of both commands; answers the exit code when they are wrong.
+std::optional<int> CheckOptions(const char* command, const CommandOptions& options, bool& json) {
+    const std::optional<OutputFormat> format = FormatOption(options);
+    json = format == OutputFormat::json;
+    if (!options.error.empty()) {
+        return Trouble(command, options.error, json, true);
+    }
+    if (!format.has_value()) {
+        return Trouble(command, "--format takes text or json", false, true);
+    }
+    return std::nullopt;
+}
+
+// Why the record could not be written, in the system's words, and what likely helps.
+std::string WriteProblem(const std::u16string& recordPath, const WriteFailure& failure) {
+    std::string problem = "the record " + PathText(recordPath) + " could not be written";
+    const auto attributes = lumenpyx::platform::CurrentPlatform().QueryAttributes(recordPath);
+    if (attributes.has_value() && attributes->readOnly) {
+        return problem + ": it is read-only; make it writable first";
+    }
+    if (failure.reason.has_value()) {
+        problem += ": " + *failure.reason;
+    }
+    if (failure.accessDenied) {
+        problem += " (write access to its folder is needed: run pyx as the user the host runs as)";
+    }
+    return problem;
+}
+
+// The record lock as a host's cycle takes it, so that a host starting meanwhile neither
+// overwrites the edit nor has it overwritten. Where no lock can be had at all (no data folder
+// yet) the edit runs alone, as a cycle does; a holder that keeps it past the cycle's bound stops
+// the edit, which unlike a host can simply be run again.
+std::optional<std::string> LockRecord(const std::u16string& recordPath,
+                                      lumenpyx::platform::FileLockAnswer& answer) {
+    answer = lumenpyx::platform::SystemPlatform().LockFile(lumenpyx::RecordLockPath(recordPath),
+                                                           lumenpyx::recordLockWaitMilliseconds);
+    if (answer.status == lumenpyx::platform::FileLockStatus::timedOut) {
+        return "another process held the record lock " +
+               PathText(lumenpyx::RecordLockPath(recordPath)) + " for " +
+               std::to_string(lumenpyx::recordLockWaitMilliseconds / 1000) +
+               " s (a host starting?): nothing was written; try again";
+    }
+    return std::nullopt;
+}
+
+// Reads the record under its lock, applies the edit and writes it back, then shows the next
+// start.
+template <typename Edit>
+int EditRecord(const char* command, const MachineFiles& files, bool json, Edit edit) {
+    {
+        lumenpyx::platform::FileLockAnswer lock;
+        if (const auto problem = LockRecord(files.record, lock)) {
+            return Trouble(command, *problem, json);
+        }
+        LayerTable record;
+        if (const auto problem = ReadRecordForEdit(files.record, record)) {
+            return Trouble(command, *problem + "; it was left as it is", json);
+        }
+        if (const std::optional<std::string> problem = edit(record)) {
+            return Trouble(command, *problem, json);
+        }
+        WriteFailure failure;
+        if (!WriteRecord(files.dataDirectory, record, lumenpyx::platform::SystemPlatform(),
+                         &failure)) {
+            return Trouble(command, WriteProblem(files.record, failure), json);
+        }
+    }
+    const RefreshPlan plan = PlanRefresh(files.record, files.configuration);
+    if (json) {
+        JsonValue document = JsonValue::Object();
+        document.Set("command", JsonValue::String(command))
+            .Set("record", JsonValue::String(PathText(files.record)))
+            .Set("nextStart", RefreshPlanJson(plan))
+            .Set("exitCode", JsonValue::Integer(exitClean));
+        std::fputs(document.Text().c_str(), stdout);
+        return exitClean;
     }
     std::printf("Wrote %s. The next start:\n", PathText(files.record).c_str());
-    std::fputs(RefreshPlanText(PlanRefresh(files.record, files.configuration)).c_str(), stdout);
-    return 0;
-}
-
-int UsageError(const char* command, const std::string& message) {
-    std::fprintf(stderr, "pyx %s: %s\nTry 'pyx %s --help'.\n", command, message.c_str(), command);
-    return 2;
+    std::fputs(RefreshPlanText(plan).c_str(), stdout);
+    return exitClean;
 }
 
 }  // namespace
 
 int ForceCommand(const std::vector<std::string>& arguments) {
-    const auto options = ParseCommandOptions(arguments, {"--data-dir", "--config"});
+    const auto options = ParseCommandOptions(arguments, {"--data-dir", "--config", "--format"});
     if (options.help) {
         std::fputs(forceUsage, stdout);
-        return 0;
+        return exitClean;
     }
-    if (!options.error.empty()) {
-        return UsageError("force", options.error);
+    bool json = false;
+    if (const auto exitCode = CheckOptions("force", options, json)) {
+        return *exitCode;
     }
     if (options.operands.size() != 2) {
-        return UsageError("force", "give LAYER and STRATEGY");
+        return Trouble("force", "give LAYER and STRATEGY", json, true);
     }
     MachineFiles files;
-    if (const auto exitCode = ResolveMachineFiles("force", options, files)) {
-        return *exitCode;
+    if (const auto problem = ResolveMachineFiles("force", options, files)) {
+        return Trouble("force", problem->message, json, problem->usage);
     }
     const LayerFile configuration = ReadLayerFile(files.configuration);
     if (configuration.status != LayerFile::Status::read) {
-        std::fprintf(stderr,
-                     "pyx force: the configuration %s %s: the next start would not use it\n",
-                     PathText(files.configuration).c_str(), StatusText(configuration.status));
-        return 1;
+        return Trouble("force",
+                       "the configuration " + PathText(files.configuration) + " " +
+                           StatusWithReason(files.configuration, configuration.status) +
+                           ": the next start would not use it",
+                       json);
     }
-    LayerTable record = RecordLayers(files.record);
-    if (const auto problem =
-            ForceStrategy(record, configuration.layers, TextOfArgument(options.operands[0]),
-                          options.operands[1])) {
-        std::fprintf(stderr, "pyx force: %s\n", problem->c_str());
-        return 1;
-    }
-    return Finish("force", files, record);
+    return EditRecord("force", files, json, [&](LayerTable& record) {
+        return ForceStrategy(record, configuration.layers, TextOfArgument(options.operands[0]),
+                             options.operands[1]);
+    });
 }
 
 int ResetCommand(const std::vector<std::string>& arguments) {
-    const auto options = ParseCommandOptions(arguments, {"--data-dir", "--config"});
+    const auto options = ParseCommandOptions(arguments, {"--data-dir", "--config", "--format"});
     if (options.help) {
         std::fputs(resetUsage, stdout);
-        return 0;
+        return exitClean;
     }
-    if (!options.error.empty()) {
-        return UsageError("reset", options.error);
+    bool json = false;
+    if (const auto exitCode = CheckOptions("reset", options, json)) {
+        return *exitCode;
     }
     MachineFiles files;
-    if (const auto exitCode = ResolveMachineFiles("reset", options, files)) {
-        return *exitCode;
+    if (const auto problem = ResolveMachineFiles("reset", options, files)) {
+        return Trouble("reset", problem->message, json, problem->usage);
     }
     std::vector<std::u16string> layers;
     for (const std::string& operand : options.operands) {
         layers.push_back(TextOfArgument(operand));
     }
-    LayerTable record = RecordLayers(files.record);
-    if (const auto problem = ResetLayers(record, layers)) {
-        std::fprintf(stderr, "pyx reset: %s\n", problem->c_str());
-        return 1;
-    }
-    return Finish("reset", files, record);
+    return EditRecord("reset", files, json,
+                      [&](LayerTable& record) { return ResetLayers(record, layers); });
 }
 
 }  // namespace pyx

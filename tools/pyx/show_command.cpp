@@ -8,6 +8,7 @@
 #include "config_choice.h"
 #include "data_directory.h"
 #include "dry_run.h"
+#include "exit_codes.h"
 #include "layer_file.h"
 #include "report_json.h"
 #include "utf8_text.h"
@@ -43,7 +44,7 @@ int ShowCommand(const std::vector<std::string>& arguments) {
     const auto options = ParseCommandOptions(arguments, {"--data-dir", "--format"});
     if (options.help) {
         std::fputs(showUsage, stdout);
-        return 0;
+        return exitClean;
     }
     const std::optional<OutputFormat> format = FormatOption(options);
     std::string error = options.error;
@@ -55,13 +56,16 @@ int ShowCommand(const std::vector<std::string>& arguments) {
     }
     if (!error.empty()) {
         std::fprintf(stderr, "pyx show: %s\nTry 'pyx show --help'.\n", error.c_str());
-        return 2;
+        return exitTrouble;
     }
     const auto directory = options.values.find("--data-dir");
     if (directory != options.values.end()) {
         if (const auto problem = DataDirectoryProblem(TextOfArgument(directory->second))) {
             std::fprintf(stderr, "pyx show: %s\n", problem->c_str());
-            return 1;
+            return exitTrouble;
+        }
+        if (const auto hint = DataFolderHint(TextOfArgument(directory->second))) {
+            std::fprintf(stderr, "pyx show: note: %s\n", hint->c_str());
         }
     }
     const DataFiles files =
@@ -76,12 +80,12 @@ int ShowCommand(const std::vector<std::string>& arguments) {
     const ConfigChoice choice = ExplainConfigChoice(files.defaultConfiguration);
     if (*format == OutputFormat::json) {
         std::fputs(ShowJson(files.record, record, choice).Text().c_str(), stdout);
-        return 0;
+        return exitClean;
     }
     std::printf("Record %s (%s):\n%s\n%s", PathText(files.record).c_str(),
-                StatusText(record.status), RecordTableText(record.layers).c_str(),
-                ConfigChoiceText(choice).c_str());
-    return 0;
+                StatusWithReason(files.record, record.status).c_str(),
+                RecordTableText(record.layers).c_str(), ConfigChoiceText(choice).c_str());
+    return exitClean;
 }
 
 }  // namespace pyx

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 
+#include "command_failure.h"
 #include "command_line_text.h"
 #include "command_options.h"
+#include "exit_codes.h"
 #include "layer_file.h"
+#include "lint.h"
 #include "report_json.h"
 #include "simulation.h"
 
@@ -43,29 +46,32 @@ const char* const simulateUsage =
     "\n"
     "The exit code is 0 when every layer is as configured, 1 when one differs from the\n"
     "configuration, is skewed or is dropped, 2 for a wrong command line or a FILE that is\n"
-    "missing, does not parse or holds no usable layer.\n";
+    "missing, cannot be read, does not parse or holds no usable layer. With --format json a\n"
+    "failure prints its document too: {\"command\": \"simulate\", \"error\": \"...\",\n"
+    "\"exitCode\": 2}.\n";
 
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "pyx simulate: %s\nTry 'pyx simulate --help'.\n", message.c_str());
-    return 2;  // the command could not do its job
+int Failure(const std::string& message, bool usage, bool json) {
+    return CommandFailure("simulate", message, usage, json);
 }
 
 }  // namespace
 
-// Exit codes as every pyx command answers them: 0 clean, 1 findings, 2 the command could not
-// do its job (usage, unreadable input).
 int SimulateCommand(const std::vector<std::string>& arguments) {
     using namespace lumenpyx::authoring;
     const auto options =
         ParseCommandOptions(arguments, {"--machines", "--seed", "--window", "--bump", "--format"});
     if (options.help) {
         std::fputs(simulateUsage, stdout);
-        return 0;
+        return exitClean;
     }
+    const std::optional<OutputFormat> format = FormatOption(options);
+    const bool json = format == OutputFormat::json;
+    const auto UsageError = [&](const std::string& message) {
+        return Failure(message, true, json);
+    };
     if (!options.error.empty()) {
         return UsageError(options.error);
     }
-    const std::optional<OutputFormat> format = FormatOption(options);
     if (!format.has_value()) {
         return UsageError("--format takes text or json");
     }
@@ -96,9 +102,16 @@ int SimulateCommand(const std::vector<std::string>& arguments) {
     const std::string& file = options.operands.front();
     const LayerFile configuration = ReadLayerFile(TextOfArgument(file));
     if (configuration.status != LayerFile::Status::read) {
-        std::fprintf(stderr, "pyx simulate: %s: %s (pyx lint tells why)\n", file.c_str(),
-                     StatusText(configuration.status));
-        return 2;  // the command could not do its job
+        const std::u16string path = TextOfArgument(file);
+        const auto unreadable = UnreadableReason(path);
+        return Failure(
+            file + ": " +
+                (unreadable.has_value() ? *unreadable
+                                        : StatusWithReason(path, configuration.status) +
+                                              (configuration.status == LayerFile::Status::noLayer
+                                                   ? " (pyx lint tells why)"
+                                                   : "")),
+            false, json);
     }
     if (simulation.bumpLayer.has_value() &&
         configuration.layers.find(*simulation.bumpLayer) == configuration.layers.end()) {
@@ -109,7 +122,7 @@ int SimulateCommand(const std::vector<std::string>& arguments) {
     std::fputs(*format == OutputFormat::json ? SimulationJson(result).Text().c_str()
                                              : SimulationText(result).c_str(),
                stdout);
-    return SimulationHasFindings(result) ? 1 : 0;  // 1: findings
+    return SimulationHasFindings(result) ? exitFindings : exitClean;
 }
 
 }  // namespace pyx

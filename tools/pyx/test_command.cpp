@@ -7,6 +7,7 @@
 #include "command_options.h"
 #include "configuration_test_report.h"
 #include "configuration_tests.h"
+#include "exit_codes.h"
 #include "output_colour.h"
 
 namespace pyx {
@@ -68,26 +69,24 @@ void PrintText(const lumenpyx::authoring::ConfigurationTestFile& file, bool colo
 
 int ExitCodeOf(const lumenpyx::authoring::ConfigurationTestRun& run) {
     if (!run.problem.empty()) {
-        return 2;  // the command could not do its job
+        return lumenpyx::authoring::exitTrouble;
     }
     for (const lumenpyx::authoring::AssertionResult& result : run.results) {
         if (!result.Passed()) {
-            return 1;  // findings
+            return lumenpyx::authoring::exitFindings;
         }
     }
-    return 0;
+    return lumenpyx::authoring::exitClean;
 }
 
 }  // namespace
 
-// Exit codes as every pyx command answers them: 0 clean, 1 findings, 2 the command could not
-// do its job (usage, unreadable input).
 int TestCommand(const std::vector<std::string>& arguments) {
     using namespace lumenpyx::authoring;
     const auto options = ParseCommandOptions(arguments, {"--format"});
     if (options.help) {
         std::fputs(testUsage, stdout);
-        return 0;
+        return exitClean;
     }
     std::string error = options.error;
     Report report = Report::text;
@@ -105,11 +104,11 @@ int TestCommand(const std::vector<std::string>& arguments) {
     }
     if (!error.empty()) {
         std::fprintf(stderr, "pyx test: %s\nTry 'pyx test --help'.\n", error.c_str());
-        return 2;  // the command could not do its job
+        return exitTrouble;
     }
     const bool colour = report == Report::text && ColourWanted();
     std::vector<ConfigurationTestFile> files;
-    int exitCode = 0;
+    int exitCode = exitClean;
     for (const std::string& file : options.operands) {
         files.push_back({file, RunConfigurationTests(TextOfArgument(file))});
         exitCode = std::max(exitCode, ExitCodeOf(files.back().run));

@@ -6,6 +6,7 @@
 
 #include "command_line_text.h"
 #include "platform/platform.h"
+#include "platform/system_error.h"
 
 namespace pyx {
 
@@ -13,9 +14,11 @@ TesterLibrary::TesterLibrary(const std::u16string& libraryPath) {
     // The system's platform, not pyx's dry run: loading the component is what a host does.
     auto& platform = lumenpyx::platform::SystemPlatform();
     const std::string shownPath = Utf8Of(libraryPath);
+    lumenpyx::platform::ClearLastError();
     lumenpyx::platform::ModuleHandle module = platform.LoadModule(libraryPath);
     if (module == nullptr) {
-        problem = "cannot load the library " + shownPath;
+        problem = "cannot load the library " + shownPath + ": " +
+                  lumenpyx::platform::LastLoadErrorText().value_or("the loader gave no reason");
         return;
     }
     void* symbol = platform.FindSymbol(module, "DllGetClassObject");

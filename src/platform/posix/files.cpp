@@ -10,7 +10,10 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/posix/native_path.h"
 #include "platform/temporary_file_name.h"
@@ -63,12 +66,78 @@ bool WriteAll(int descriptor, std::string_view bytes) {
     return true;
 }
 
-// True only when no process of that id runs; one of another user still counts as running.
-bool ProcessHasEnded(std::uint32_t processId) {
-    if (processId == 0 || processId > static_cast<std::uint32_t>(INT_MAX)) {
-        return false;
+std::int64_t MillisecondsOf(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+}
+
+// The bytes of a file of /proc, whose size the system does not tell; empty when unreadable.
+std::optional<std::string> ReadProcessFile(const std::string& nativePath) {
+    ScopedDescriptor file(::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.Valid()) {
+        return std::nullopt;
     }
-    return ::kill(static_cast<pid_t>(processId), 0) != 0 && errno == ESRCH;
+    std::string bytes;
+    char buffer[1024];
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return bytes;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// When the process started: its start in clock ticks since boot (the 22nd field of
+// /proc/PID/stat, counted after the name in parentheses, which may hold spaces) added to the
+// moment of boot. Empty when the system does not tell.
+std::optional<std::int64_t> ProcessStartMilliseconds(std::uint32_t processId) {
+    const std::optional<std::string> status =
+        ReadProcessFile("/proc/" + std::to_string(processId) + "/stat");
+    const std::size_t nameEnd = status ? status->rfind(')') : std::string::npos;
+    if (nameEnd == std::string::npos) {
+        return std::nullopt;
+    }
+    // The space after the name opens the 3rd field; the 19th space after it opens the 22nd.
+    std::size_t field = nameEnd + 1;
+    for (int skipped = 0; skipped < 19 && field != std::string::npos; ++skipped) {
+        field = status->find(' ', field + 1);
+    }
+    if (field == std::string::npos) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const unsigned long long ticks = std::strtoull(status->c_str() + field + 1, &end, 10);
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    timespec now{};
+    timespec sinceBoot{};
+    if (end == status->c_str() + field + 1 || ticksPerSecond <= 0 ||
+        ::clock_gettime(CLOCK_REALTIME, &now) != 0 ||
+        ::clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0) {
+        return std::nullopt;
+    }
+    const std::int64_t bootMilliseconds = MillisecondsOf(now) - MillisecondsOf(sinceBoot);
+    return bootMilliseconds + static_cast<std::int64_t>(
+                                  ticks * 1000 / static_cast<unsigned long long>(ticksPerSecond));
+}
+
+// Ended only when no process of that id runs; one of another user still counts as running.
+ProcessLife LifeOfProcess(std::uint32_t processId) {
+    ProcessLife life;
+    if (processId == 0 || processId > static_cast<std::uint32_t>(INT_MAX)) {
+        return life;
+    }
+    if (::kill(static_cast<pid_t>(processId), 0) != 0 && errno == ESRCH) {
+        life.ended = true;
+        return life;
+    }
+    life.startMilliseconds = ProcessStartMilliseconds(processId);
+    return life;
 }
 
 std::string FileNameOf(const std::string& nativePath) {
@@ -163,9 +232,9 @@ ReadFileStatus ReadWholeNativeFile(const std::string& nativePath, std::uint64_t 
     return ReadFileStatus::ok;
 }
 
-bool ReplaceNativeFile(const std::string& nativePath, std::string_view bytes) {
+ReplaceFileResult ReplaceNativeFile(const std::string& nativePath, std::string_view bytes) {
     if (IsReadOnlyFile(nativePath)) {
-        return false;
+        return {ReplaceStep::replace, EACCES};
     }
     const std::string folder = FolderOf(nativePath);
     const std::string fileName = FileNameOf(nativePath);
@@ -177,48 +246,67 @@ bool ReplaceNativeFile(const std::string& nativePath, std::string_view bytes) {
                                           temporaryFileCounter++);
         descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor < 0 && errno != EEXIST) {
-            return false;
+            break;
         }
     }
-    ScopedDescriptor temporary(descriptor);
-    if (!temporary.Valid()) {
-        return false;
+    if (descriptor < 0) {
+        return {ReplaceStep::temporaryFile, static_cast<std::uint32_t>(errno)};
     }
-    const bool written = WriteAll(temporary.Get(), bytes) && ::fsync(temporary.Get()) == 0;
-    const bool closed = temporary.Close();
-    if (!written || !closed || ::rename(temporaryPath.c_str(), nativePath.c_str()) != 0) {
+    ScopedDescriptor temporary(descriptor);
+    ReplaceFileResult result;
+    if (!WriteAll(temporary.Get(), bytes)) {
+        result = {ReplaceStep::write, static_cast<std::uint32_t>(errno)};
+    } else if (::fsync(temporary.Get()) != 0) {
+        result = {ReplaceStep::flush, static_cast<std::uint32_t>(errno)};
+    }
+    if (!temporary.Close() && result) {
+        result = {ReplaceStep::flush, static_cast<std::uint32_t>(errno)};
+    }
+    if (result && ::rename(temporaryPath.c_str(), nativePath.c_str()) != 0) {
+        result = {ReplaceStep::replace, static_cast<std::uint32_t>(errno)};
+    }
+    if (!result) {
         ::unlink(temporaryPath.c_str());
-        return false;
+        return result;
     }
     // The rename is only durable once the folder itself is on disk; a failure here does not
     // undo the replacement, which is already whole either way.
     SyncFolder(folder);
-    return true;
+    return result;
 }
 
-bool PosixPlatform::ReplaceFile(const std::u16string& path, std::string_view bytes) {
+ReplaceFileResult PosixPlatform::ReplaceFile(const std::u16string& path, std::string_view bytes) {
     return ReplaceNativeFile(NativePath(path), bytes);
 }
 
-std::size_t PosixPlatform::RemoveStaleTemporaryFiles(const std::u16string& path) {
-    const std::string nativePath = NativePath(path);
+std::size_t RemoveStaleNativeTemporaryFiles(const std::string& nativePath) {
     const std::string folder = FolderOf(nativePath);
     const std::string fileName = FileNameOf(nativePath);
     DIR* directory = ::opendir(folder.c_str());
     if (directory == nullptr) {
         return 0;
     }
-    std::size_t removed = 0;
-    const auto ownProcess = static_cast<std::uint32_t>(::getpid());
-    while (const dirent* entry = ::readdir(directory)) {
-        const std::optional<std::uint32_t> writer = TemporaryFileProcess(fileName, entry->d_name);
-        if (writer.has_value() && *writer != ownProcess && ProcessHasEnded(*writer) &&
-            ::unlink((folder + "/" + entry->d_name).c_str()) == 0) {
-            ++removed;
+    std::vector<NativeFolderEntry> entries;
+    while (const dirent* found = ::readdir(directory)) {
+        struct stat status {};
+        // Only names of the file's temporary files are looked at, and never through a link.
+        if (TemporaryFileProcess(fileName, found->d_name).has_value() &&
+            ::fstatat(::dirfd(directory), found->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            entries.push_back(
+                {found->d_name, S_ISREG(status.st_mode), MillisecondsOf(status.st_mtim)});
         }
+    }
+    std::size_t removed = 0;
+    // unlinkat removes the name itself, never what a link there names.
+    for (const std::string& name : SelectStaleTemporaryFiles(fileName, entries, LifeOfProcess)) {
+        removed += ::unlinkat(::dirfd(directory), name.c_str(), 0) == 0 ? 1 : 0;
     }
     ::closedir(directory);
     return removed;
+}
+
+std::size_t PosixPlatform::RemoveStaleTemporaryFiles(const std::u16string& path) {
+    return RemoveStaleNativeTemporaryFiles(NativePath(path));
 }
 
 std::optional<FileAttributes> PosixPlatform::QueryAttributes(const std::u16string& path) {

@@ -34,7 +34,7 @@ class PosixPlatform final : public Platform {
   public:
     ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
                                  std::string& bytes) override;
-    bool ReplaceFile(const std::u16string& path, std::string_view bytes) override;
+    ReplaceFileResult ReplaceFile(const std::u16string& path, std::string_view bytes) override;
     std::optional<FileAttributes> QueryAttributes(const std::u16string& path) override;
     std::optional<FoundFile> FindFile(const std::u16string& path) override;
     bool CreateDirectory(const std::u16string& path) override;
@@ -73,10 +73,12 @@ class PosixPlatform final : public Platform {
 
 // What the backend's units share on paths already in the system's form.
 
-// ReadWholeFile and ReplaceFile on a native path; the registry file uses them.
+// ReadWholeFile, ReplaceFile and RemoveStaleTemporaryFiles on a native path; the registry file
+// uses them.
 ReadFileStatus ReadWholeNativeFile(const std::string& nativePath, std::uint64_t sizeLimit,
                                    std::string& bytes);
-bool ReplaceNativeFile(const std::string& nativePath, std::string_view bytes);
+ReplaceFileResult ReplaceNativeFile(const std::string& nativePath, std::string_view bytes);
+std::size_t RemoveStaleNativeTemporaryFiles(const std::string& nativePath);
 // The executable's path as the system names it (/proc/self/exe, read once per process); empty
 // when unreadable.
 const std::optional<std::string>& NativeExecutablePath();

@@ -4,12 +4,11 @@
 
 #include <cstdlib>
 
+#include "platform/executable_path.h"
 #include "platform/text_conversion.h"
 
 namespace lumenpyx::platform::posix {
 namespace {
-
-constexpr std::uint32_t executablePathCapacity = maxPathUnits;
 
 std::string WithoutFinalSeparators(std::string path) {
     while (path.size() > 1 && path.back() == '/') {
@@ -47,16 +46,7 @@ std::uint32_t PosixPlatform::ExecutablePath(std::u16string& path) {
         const std::optional<std::string>& native = NativeExecutablePath();
         return native ? DecodeUtf8(*native) : std::u16string();
     }();
-    if (text.empty()) {
-        path.clear();
-        return 0;
-    }
-    if (text.size() >= executablePathCapacity) {
-        path.assign(text, 0, executablePathCapacity - 1);
-        return executablePathCapacity;
-    }
-    path = text;
-    return static_cast<std::uint32_t>(text.size());
+    return CutToPathBuffer(text, path);
 }
 
 std::optional<std::u16string> PosixPlatform::RoamingAppDataFolder() {

@@ -272,7 +272,13 @@ bool AddSection(OpenKeys& openKeys, const std::u16string& sectionPath) {
     const std::optional<std::string> updated = AddRegistryFileSection(
         state == FileState::read ? std::optional<std::string_view>(bytes) : std::nullopt,
         sectionPath);
-    return updated && CreateFolders(*path) && ReplaceNativeFile(*path, *updated);
+    if (!updated || !CreateFolders(*path)) {
+        return false;
+    }
+    // The file is rewritten through a temporary file as the record is, so what a killed
+    // rewrite left is swept the same way.
+    RemoveStaleNativeTemporaryFiles(*path);
+    return static_cast<bool>(ReplaceNativeFile(*path, *updated));
 }
 
 }  // namespace

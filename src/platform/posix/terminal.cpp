@@ -10,14 +10,17 @@ bool StandardOutputTakesColour() {
     return ::isatty(STDOUT_FILENO) == 1;
 }
 
-std::string StandardInputBytes() {
-    std::string bytes;
+bool StandardInputBytes(std::uint64_t sizeLimit, std::string& bytes) {
+    bytes.clear();
     char buffer[4096];
     std::size_t read = 0;
     while ((read = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+        if (read > sizeLimit - bytes.size()) {
+            return false;
+        }
         bytes.append(buffer, read);
     }
-    return bytes;
+    return true;
 }
 
 }  // namespace lumenpyx::platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <utility>
+#include <vector>
 
 #include "platform/temporary_file_name.h"
 #include "platform/win32/wide_string.h"
@@ -66,35 +67,142 @@ std::u16string TemporaryNameFor(const std::u16string& path) {
                                       GetCurrentProcessId(), serial);
 }
 
-// True only when no process of that id runs. One the system will not show (another user's, in
-// another session) still counts as running.
-bool ProcessHasEnded(std::uint32_t processId) {
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
-    if (process == nullptr) {
-        return GetLastError() == ERROR_INVALID_PARAMETER;
-    }
-    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-    CloseHandle(process);
-    return ended;
+// Milliseconds since 1970-01-01 00:00:00 UTC of a file time (100 ns units since 1601).
+std::int64_t MillisecondsOf(const FILETIME& time) {
+    constexpr std::int64_t unitsPerMillisecond = 10000;
+    constexpr std::int64_t millisecondsFrom1601To1970 = 11644473600000;
+    const std::uint64_t units =
+        (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    return static_cast<std::int64_t>(units / unitsPerMillisecond) - millisecondsFrom1601To1970;
 }
 
-// Creates a new temporary file beside the target; an invalid handle when none could be made.
-HANDLE CreateTemporaryFile(const std::u16string& path, std::u16string& temporaryPath) {
-    constexpr std::uint32_t attempts = 64;
-    for (std::uint32_t attempt = 0; attempt < attempts; ++attempt) {
-        temporaryPath = TemporaryNameFor(path);
+// Ended only when no process of that id runs. One the system will not show (another user's, in
+// another session) still counts as running, of an unknown start.
+ProcessLife LifeOfProcess(std::uint32_t processId) {
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    ProcessLife life;
+    if (process == nullptr) {
+        life.ended = GetLastError() == ERROR_INVALID_PARAMETER;
+        return life;
+    }
+    life.ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    FILETIME creation, exit, kernel, user;
+    if (!life.ended && GetProcessTimes(process, &creation, &exit, &kernel, &user) != 0) {
+        life.startMilliseconds = MillisecondsOf(creation);
+    }
+    CloseHandle(process);
+    return life;
+}
+
+// Tries an operation again that another program's open handle refused, with growing waits, as
+// held_file_retry says; one object is the budget of one read or one replacement.
+class HeldFileRetry {
+  public:
+    // After a refusal with the error: false when it is no refusal of that kind (a directory
+    // at the path is refused with "access denied" for good) or the tries are spent; else waits
+    // and answers true.
+    bool WaitToTryAgain(DWORD error, const std::u16string& path) {
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION &&
+             error != ERROR_LOCK_VIOLATION) ||
+            waits + 1 >= held_file_retry::tries || IsDirectory(path)) {
+            return false;
+        }
+        ++waits;
+        Sleep(held_file_retry::waitStepMilliseconds * waits);
+        return true;
+    }
+
+  private:
+    static bool IsDirectory(const std::u16string& path) {
+        const DWORD attributes = GetFileAttributesW(WideText(path));
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
+
+    std::uint32_t waits = 0;
+};
+
+// Creates a new temporary file beside the target; an invalid handle when none could be made,
+// with the system's error code in error.
+HANDLE CreateTemporaryFile(const std::u16string& path, HeldFileRetry& retry,
+                           std::u16string& temporaryPath, DWORD& error) {
+    constexpr std::uint32_t names = 64;
+    temporaryPath = TemporaryNameFor(path);
+    for (std::uint32_t named = 1;;) {
         HANDLE file = CreateFileW(WideText(temporaryPath), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             return file;
         }
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+        error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+            if (named == names) {
+                break;
+            }
+            temporaryPath = TemporaryNameFor(path);
+            ++named;
+        } else if (!retry.WaitToTryAgain(error, temporaryPath)) {
             break;
         }
     }
     temporaryPath.clear();
     return INVALID_HANDLE_VALUE;
+}
+
+// The path the system resolved for an open handle; empty when it does not tell.
+std::u16string FinalPathOf(HANDLE handle) {
+    std::u16string path(MAX_PATH, u'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD length =
+            GetFinalPathNameByHandleW(handle, WideBuffer(path), static_cast<DWORD>(path.size()), 0);
+        if (length == 0) {
+            return {};
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.assign(length + 1, u'\0');
+    }
+    return {};
+}
+
+bool SameUnitsIgnoringCase(const std::u16string& left, const std::u16string& right) {
+    return left.size() == right.size() &&
+           CompareStringOrdinal(WideText(left), static_cast<int>(left.size()), WideText(right),
+                                static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Deletes a plain file of the folder at the moment of the deletion, never what a link names:
+// the handle is opened on the name itself and checked before it is marked for deletion. Wine
+// reports a Unix symbolic link as the file it names, and deletes that file through it, so the
+// path the system resolved for the handle must still be the name in the folder.
+bool DeleteRegularFile(const std::u16string& folder, const std::u16string& name) {
+    ScopedFileHandle directory(
+        CreateFileW(WideText(folder.empty() ? u"." : folder), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ScopedFileHandle file(
+        CreateFileW(WideText(folder + name), DELETE | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!directory.IsOpen() || !file.IsOpen() || GetFileType(file.Get()) != FILE_TYPE_DISK ||
+        GetFileInformationByHandle(file.Get(), &information) == 0 ||
+        (information.dwFileAttributes &
+         (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        return false;
+    }
+    const std::u16string folderPath = FinalPathOf(directory.Get());
+    if (folderPath.empty() ||
+        !SameUnitsIgnoringCase(FinalPathOf(file.Get()),
+                               folderPath + (folderPath.back() == u'\\' ? u"" : u"\\") + name)) {
+        return false;
+    }
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition,
+                                      sizeof(disposition)) != 0;
 }
 
 class Win32AppendFile final : public AppendFile {
@@ -132,9 +240,14 @@ bool IsReadOnlyFile(const std::u16string& path) {
 
 ReadFileStatus Win32Platform::ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
                                             std::string& bytes) {
-    ScopedFileHandle file(
-        DiskFileOnly(CreateFileW(WideText(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    HeldFileRetry retry;
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    do {
+        opened = CreateFileW(WideText(path), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    } while (opened == INVALID_HANDLE_VALUE && retry.WaitToTryAgain(GetLastError(), path));
+    ScopedFileHandle file(DiskFileOnly(opened));
     if (!file.IsOpen()) {
         return ReadFileStatus::cannotOpen;
     }
@@ -161,24 +274,45 @@ ReadFileStatus Win32Platform::ReadWholeFile(const std::u16string& path, std::uin
     return ReadFileStatus::ok;
 }
 
-bool Win32Platform::ReplaceFile(const std::u16string& path, std::string_view bytes) {
+ReplaceFileResult Win32Platform::ReplaceFile(const std::u16string& path, std::string_view bytes) {
     if (IsReadOnlyFile(path)) {
-        return false;
+        return {ReplaceStep::replace, ERROR_ACCESS_DENIED};
     }
+    HeldFileRetry retry;
     std::u16string temporaryPath;
-    ScopedFileHandle temporary(CreateTemporaryFile(path, temporaryPath));
+    DWORD error = 0;
+    ScopedFileHandle temporary(CreateTemporaryFile(path, retry, temporaryPath, error));
     if (!temporary.IsOpen()) {
-        return false;
+        return {ReplaceStep::temporaryFile, error};
     }
-    const bool written = WriteAll(temporary.Get(), bytes) && FlushFileBuffers(temporary.Get()) != 0;
-    const bool closed = temporary.Close();
-    if (written && closed &&
-        MoveFileExW(WideText(temporaryPath), WideText(path),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
-        return true;
+    ReplaceFileResult result;
+    if (!WriteAll(temporary.Get(), bytes)) {
+        result = {ReplaceStep::write, GetLastError()};
+    } else if (FlushFileBuffers(temporary.Get()) == 0) {
+        result = {ReplaceStep::flush, GetLastError()};
     }
-    DeleteFileW(WideText(temporaryPath));
-    return false;
+    if (!temporary.Close() && result) {
+        result = {ReplaceStep::flush, GetLastError()};
+    }
+    if (result) {
+        while (MoveFileExW(WideText(temporaryPath), WideText(path),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+            error = GetLastError();
+            if (!retry.WaitToTryAgain(error, path)) {
+                result = {ReplaceStep::replace, error};
+                break;
+            }
+        }
+        if (result) {
+            return result;
+        }
+    }
+    // A scanner may hold the fresh temporary file itself; what is left past the tries is taken
+    // by a later sweep, once this process has ended.
+    while (DeleteFileW(WideText(temporaryPath)) == 0 &&
+           retry.WaitToTryAgain(GetLastError(), temporaryPath)) {
+    }
+    return result;
 }
 
 std::size_t Win32Platform::RemoveStaleTemporaryFiles(const std::u16string& path) {
@@ -189,18 +323,21 @@ std::size_t Win32Platform::RemoveStaleTemporaryFiles(const std::u16string& path)
     if (search == INVALID_HANDLE_VALUE) {
         return 0;
     }
-    std::size_t removed = 0;
-    const std::uint32_t ownProcess = GetCurrentProcessId();
+    std::vector<FolderEntry> entries;
     do {
-        const std::u16string name =
-            FromWide(found.cFileName, std::char_traits<wchar_t>::length(found.cFileName));
-        const std::optional<std::uint32_t> writer = TemporaryFileProcess(fileName, name);
-        if (writer.has_value() && *writer != ownProcess && ProcessHasEnded(*writer) &&
-            DeleteFileW(WideText(folder + name)) != 0) {
-            ++removed;
-        }
+        FolderEntry entry;
+        entry.name = FromWide(found.cFileName, std::char_traits<wchar_t>::length(found.cFileName));
+        entry.regularFile =
+            (found.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY |
+                                       FILE_ATTRIBUTE_DEVICE)) == 0;
+        entry.lastWriteMilliseconds = MillisecondsOf(found.ftLastWriteTime);
+        entries.push_back(std::move(entry));
     } while (FindNextFileW(search, &found) != 0);
     FindClose(search);
+    std::size_t removed = 0;
+    for (const std::u16string& name : SelectStaleTemporaryFiles(fileName, entries, LifeOfProcess)) {
+        removed += DeleteRegularFile(folder, name) ? 1 : 0;
+    }
     return removed;
 }
 

@@ -18,16 +18,19 @@ bool StandardOutputTakesColour() {
            SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
-std::string StandardInputBytes() {
+bool StandardInputBytes(std::uint64_t sizeLimit, std::string& bytes) {
     // The C runtime opens it in text mode, which would end a UTF-16 text at its first 0x1A byte.
     _setmode(_fileno(stdin), _O_BINARY);
-    std::string bytes;
+    bytes.clear();
     char buffer[4096];
     std::size_t read = 0;
     while ((read = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+        if (read > sizeLimit - bytes.size()) {
+            return false;
+        }
         bytes.append(buffer, read);
     }
-    return bytes;
+    return true;
 }
 
 }  // namespace lumenpyx::platform

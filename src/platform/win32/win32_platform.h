@@ -21,7 +21,7 @@ class Win32Platform final : public Platform {
   public:
     ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
                                  std::string& bytes) override;
-    bool ReplaceFile(const std::u16string& path, std::string_view bytes) override;
+    ReplaceFileResult ReplaceFile(const std::u16string& path, std::string_view bytes) override;
     std::optional<FileAttributes> QueryAttributes(const std::u16string& path) override;
     std::optional<FoundFile> FindFile(const std::u16string& path) override;
     bool CreateDirectory(const std::u16string& path) override;
