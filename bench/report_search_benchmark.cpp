@@ -16,9 +16,15 @@
 namespace lumenpyx {
 namespace {
 
-// A registry file of an ordinary size: a few dozen keys besides the one the search opens.
+// A registry file of an ordinary size: a few dozen keys besides the one the search opens, which
+// is there without the value the search asks for, as the log switch's look-up leaves it.
 void FillRegistry() {
     platform::Platform& system = platform::SystemPlatform();
+    system.CloseRegistryKey(system
+                                .CreateRegistryKey(platform::RegistryRoot::localMachine,
+                                                   u"SOFTWARE\\fernwick\\Antivirus\\sysopt",
+                                                   platform::registry_access::write)
+                                .value_or(0));
     for (int index = 0; index < 40; ++index) {
         const std::u16string subKey = u"SOFTWARE\\lumenpyx-bench\\Key" +
                                       std::u16string(1, static_cast<char16_t>(u'A' + index));
@@ -57,10 +63,23 @@ void BM_ExecutablePath(benchmark::State& state) {
 }
 BENCHMARK(BM_ExecutablePath)->Unit(benchmark::kMicrosecond);
 
-// The lookup the search makes: open the antivirus key (missing here) of a file that exists.
-void BM_OpenMissingRegistryKey(benchmark::State& state) {
+// The look-up the search makes: the antivirus key, there without its value, read in one call.
+void BM_ReadMissingRegistryValue(benchmark::State& state) {
     platform::Platform& system = platform::SystemPlatform();
     const std::u16string subKey = u"SOFTWARE\\fernwick\\Antivirus";
+    platform::RegistryValue value;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(system.ReadRegistryValue(platform::RegistryRoot::localMachine,
+                                                          subKey, platform::registry_access::read,
+                                                          u"ProgramPath", 516, value));
+    }
+}
+BENCHMARK(BM_ReadMissingRegistryValue)->Unit(benchmark::kMicrosecond);
+
+// An open of a key that the file does not hold.
+void BM_OpenMissingRegistryKey(benchmark::State& state) {
+    platform::Platform& system = platform::SystemPlatform();
+    const std::u16string subKey = u"SOFTWARE\\fernwick\\Missing";
     for (auto _ : state) {
         platform::ScopedRegistryKey key;
         benchmark::DoNotOptimize(key.Hold(system.OpenRegistryKey(
