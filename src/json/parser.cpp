@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <type_traits>
-
-#include "platform/text_conversion.h"
 
 namespace PnJson {
 namespace {
