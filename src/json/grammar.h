@@ -43,6 +43,11 @@ enum class ItemKind { none, string, number, boolean, null, array, object };
 inline constexpr ItemKind rootKinds[] = {ItemKind::boolean, ItemKind::number, ItemKind::string,
                                          ItemKind::array, ItemKind::object};
 
+// Whether a kind's reading skips blanks before it: a bool's and an integer's do not.
+constexpr bool ReadAfterBlanks(ItemKind kind) {
+    return kind != ItemKind::boolean && kind != ItemKind::number;
+}
+
 inline bool IsBlankUnit(char16_t unit) {
     constexpr std::uint64_t blanks = (std::uint64_t{1} << u'\t') | (std::uint64_t{1} << u'\n') |
                                      (std::uint64_t{1} << u'\r') | (std::uint64_t{1} << u' ');
@@ -145,6 +150,9 @@ inline constexpr StringRunEnds stringRunEnds;
 // measured first (limit at its start), and one whose length is known holds a zero there. Every
 // step looks at the units one by one up to the first that does not fit, so none reads past
 // that zero.
+//
+// UTF-8 bytes are read with their length known: their blanks are looked at eight at a time up
+// to limit.
 //
 // A failing step records its code and position (the last failure wins); a step that fails
 // without a code (a literal or an integer without digits, a container past the nesting limit)

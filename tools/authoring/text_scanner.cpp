@@ -24,8 +24,7 @@ class Scanner {
     explicit Scanner(const std::u16string& scanned) : text(scanned.c_str()), grammar(text, text) {}
 
     bool Root(ItemKind kind, ScannedValue& root) {
-        // Bools and integers are read at the very start, the other kinds after blanks.
-        if (kind != ItemKind::boolean && kind != ItemKind::number) {
+        if (PnJson::ReadAfterBlanks(kind)) {
             grammar.SkipBlanks();
         }
         return Value(kind, root);
