@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "platform/text_conversion.h"
@@ -106,6 +107,8 @@ char16_t EscapedUnitAt(const Unit* letter) {
 // A string's units dropped as they are read.
 struct SkippedString {
     template <typename Unit>
+    void Plain(const Unit*, const Unit*) {}
+    template <typename Unit>
     void Run(const Unit*, const Unit*) {}
     void Escaped(char16_t) {}
 };
@@ -132,6 +135,24 @@ inline int FirstMarkedByte(std::uint64_t mask) {
         return std::countl_zero(mask) / 8;
     }
 }
+
+// The kind of value each ASCII unit starts, looked up in one step.
+struct ItemKinds {
+    constexpr ItemKinds() {
+        kinds[u'"'] = ItemKind::string;
+        kinds[u'['] = ItemKind::array;
+        kinds[u'{'] = ItemKind::object;
+        kinds[u't'] = ItemKind::boolean;
+        kinds[u'f'] = ItemKind::boolean;
+        kinds[u'n'] = ItemKind::null;
+        kinds[u'-'] = ItemKind::number;
+        for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+            kinds[digit] = ItemKind::number;
+        }
+    }
+    ItemKind kinds[128] = {};
+};
+inline constexpr ItemKinds itemKinds;
 
 // The units that end a string's plain run: the quotation mark, the backslash and the zero that
 // may be the end of the text. Every unit above the backslash goes on.
@@ -197,22 +218,8 @@ class Grammar {
 
     // The kind of value the unit at the position starts; nothing is consumed.
     ItemKind KindAt() const {
-        switch (Current()) {
-            case u'"':
-                return ItemKind::string;
-            case u'[':
-                return ItemKind::array;
-            case u'{':
-                return ItemKind::object;
-            case u't':
-            case u'f':
-                return ItemKind::boolean;
-            case u'n':
-                return ItemKind::null;
-            default:
-                return Current() == u'-' || IsDigitUnit(Current()) ? ItemKind::number
-                                                                   : ItemKind::none;
-        }
+        const char16_t unit = Current();
+        return unit < std::size(itemKinds.kinds) ? itemKinds.kinds[unit] : ItemKind::none;
     }
 
     // True, past the literal, when the text at the position starts with it (case-sensitive, no
@@ -270,9 +277,10 @@ class Grammar {
         return true;
     }
 
-    // A quoted string after blanks, its units handed to the sink: each plain run (the first,
-    // perhaps empty, before anything else) with Run(first, last), each escape decoded with
-    // Escaped(unit). Records errorStringExpected, errorStringUnclosed or errorInvalidEscape.
+    // A quoted string after blanks, its units handed to the sink: a string without escapes
+    // with Plain(first, last); any other with Run(first, last) for each run of plain units (the
+    // first, perhaps empty, before anything else) and Escaped(unit) for each escape decoded.
+    // Records errorStringExpected, errorStringUnclosed or errorInvalidEscape.
     template <typename Sink>
     bool String(Sink& sink) {
         SkipBlanks();
@@ -281,9 +289,14 @@ class Grammar {
             return false;
         }
         ++at;
+        const Unit* run = at;
+        SkipRun();
+        if (Current() == u'"') {
+            sink.Plain(run, at);
+            ++at;
+            return true;
+        }
         for (;;) {
-            const Unit* const run = at;
-            SkipRun();
             sink.Run(run, at);
             if (Current() == u'"') {
                 ++at;
@@ -300,6 +313,8 @@ class Grammar {
             }
             sink.Escaped(unit);
             at += Widen(at[1]) == u'u' ? 6 : 2;
+            run = at;
+            SkipRun();
         }
     }
 
@@ -418,19 +433,14 @@ class Grammar {
         if (opening != Opening::items) {
             return opening == Opening::empty;
         }
-        if (!readKey()) {
-            return false;
-        }
+        // One call of each reader, so that both inline into the loop.
         for (;;) {
-            if (!Colon()) {
+            if (!readKey() || !Colon()) {
                 return false;
             }
             const Following following = AfterItem(readValue(), u'}');
             if (following != Following::item) {
                 return following == Following::closed;
-            }
-            if (!readKey()) {
-                return false;
             }
         }
     }

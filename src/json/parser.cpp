@@ -119,33 +119,32 @@ std::int32_t TypeOf(ItemKind kind) {
     return 0;
 }
 
-// A string's units as the grammar hands them over: a view into the text itself while the
-// string has no escape, else decoded into the cursor's scratch text. The view's data stays null
-// until the opening quotation mark was read.
+// A string's units as the grammar hands them over: a view into the text itself when the string
+// has no escape, else decoded into the cursor's scratch text. The view's data stays null until
+// the opening quotation mark was read.
 class StringUnits {
   public:
     explicit StringUnits(std::u16string& scratchText) : scratch(scratchText) {}
 
+    void Plain(const char16_t* first, const char16_t* last) {
+        units = std::u16string_view(first, static_cast<std::size_t>(last - first));
+    }
     void Run(const char16_t* first, const char16_t* last) {
-        if (escaped) {
-            scratch.append(first, last);
-        } else {
-            plain = std::u16string_view(first, static_cast<std::size_t>(last - first));
+        if (units.data() != scratch.data()) {
+            scratch.clear();
         }
+        scratch.append(first, last);
+        units = scratch;
     }
     void Escaped(char16_t unit) {
-        if (!escaped) {
-            scratch.assign(plain);
-            escaped = true;
-        }
         scratch.push_back(unit);
+        units = scratch;
     }
-    std::u16string_view View() const { return escaped ? std::u16string_view(scratch) : plain; }
+    std::u16string_view View() const { return units; }
 
   private:
     std::u16string& scratch;
-    std::u16string_view plain;
-    bool escaped = false;
+    std::u16string_view units;
 };
 
 }  // namespace

@@ -92,6 +92,7 @@ class TextReader {
     struct DecodedString {
         std::u16string& text;
         bool started = false;
+        void Plain(const Unit* first, const Unit* last) { Run(first, last); }
         void Run(const Unit* first, const Unit* last) {
             if (!started) {
                 text.clear();
@@ -101,29 +102,20 @@ class TextReader {
         }
         void Escaped(char16_t unit) { text.push_back(unit); }
     };
-    // A key's units, decoded only once it holds an escape: a key without one that is none of
-    // the names was passed by the comparison with each.
+    // A key's units, decoded only when it holds an escape: a key without one that is none of the
+    // names was passed by the comparison with each.
     struct KeyUnits {
         std::u16string& text;
         bool escaped = false;
-        const Unit* first = nullptr;
-        const Unit* last = nullptr;
-        void Run(const Unit* runFirst, const Unit* runLast) {
-            if (escaped) {
-                AppendStringUnits(text, runFirst, static_cast<std::int32_t>(runLast - runFirst));
-            } else {
-                first = runFirst;
-                last = runLast;
-            }
-        }
-        void Escaped(char16_t unit) {
+        void Plain(const Unit*, const Unit*) {}
+        void Run(const Unit* first, const Unit* last) {
             if (!escaped) {
                 text.clear();
-                AppendStringUnits(text, first, static_cast<std::int32_t>(last - first));
                 escaped = true;
             }
-            text.push_back(unit);
+            AppendStringUnits(text, first, static_cast<std::int32_t>(last - first));
         }
+        void Escaped(char16_t unit) { text.push_back(unit); }
     };
 
     Opening Open(char16_t opening, char16_t closing, std::int32_t code) {

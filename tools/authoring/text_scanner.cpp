@@ -13,6 +13,7 @@ using PnJson::ItemKind;
 // A key's units, escapes decoded.
 struct KeyText {
     std::u16string& text;
+    void Plain(const char16_t* first, const char16_t* last) { text.append(first, last); }
     void Run(const char16_t* first, const char16_t* last) { text.append(first, last); }
     void Escaped(char16_t unit) { text.push_back(unit); }
 };
