@@ -36,8 +36,19 @@ enum ErrorCode : std::int32_t {
 // container records errorValueMissing; a read never exhausts the stack.
 inline constexpr std::int32_t maxNestingDepth = 256;
 
-// What the next value is, told by its first character.
-enum class ItemKind { none, string, number, boolean, null, array, object };
+// What the next value is, told by its first character. Each kind is the unit that starts it (a
+// digit stands for every number), so that a switch over kinds is a few comparisons, as over the
+// units themselves, rather than a jump through a table that the mix of kinds in a text keeps
+// mispredicting.
+enum class ItemKind : char16_t {
+    none = 0,
+    string = u'"',
+    number = u'0',
+    boolean = u't',
+    null = u'n',
+    array = u'[',
+    object = u'{',
+};
 
 // The kinds a root is tried as, in this order, each from the start of the text: bools and
 // integers skip no blanks before them, the others do.
