@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <string_view>
 
 #include "platform/text_conversion.h"
@@ -147,24 +146,6 @@ inline int FirstMarkedByte(std::uint64_t mask) {
     }
 }
 
-// The kind of value each ASCII unit starts, looked up in one step.
-struct ItemKinds {
-    constexpr ItemKinds() {
-        kinds[u'"'] = ItemKind::string;
-        kinds[u'['] = ItemKind::array;
-        kinds[u'{'] = ItemKind::object;
-        kinds[u't'] = ItemKind::boolean;
-        kinds[u'f'] = ItemKind::boolean;
-        kinds[u'n'] = ItemKind::null;
-        kinds[u'-'] = ItemKind::number;
-        for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
-            kinds[digit] = ItemKind::number;
-        }
-    }
-    ItemKind kinds[128] = {};
-};
-inline constexpr ItemKinds itemKinds;
-
 // The units that end a string's plain run: the quotation mark, the backslash and the zero that
 // may be the end of the text. Every unit above the backslash goes on.
 struct StringRunEnds {
@@ -214,23 +195,41 @@ class Grammar {
     // Where the first container past the nesting limit would have opened, or null.
     const Unit* TooDeepAt() const { return tooDeep; }
 
-    // Advances over tab, line feed, carriage return and space. Most tokens follow one another
-    // at once or after one space (around a colon): only a longer run starts the walk over it.
+    // Advances over tab, line feed, carriage return and space. In UTF-8 bytes (the engine's
+    // reading of its files) most tokens follow one another at once or after one space (around a
+    // colon), so only a longer run starts the walk over it; UTF-16 units start it at once, which
+    // measured faster in the parse.
     void SkipBlanks() {
-        if (Current() > u' ') {
-            return;
-        }
-        if (Current() == u' ' && Widen(at[1]) > u' ') {
-            ++at;
-            return;
+        if constexpr (sizeof(Unit) == 1) {
+            if (Current() > u' ') {
+                return;
+            }
+            if (Current() == u' ' && Widen(at[1]) > u' ') {
+                ++at;
+                return;
+            }
         }
         SkipBlankRun();
     }
 
     // The kind of value the unit at the position starts; nothing is consumed.
     ItemKind KindAt() const {
-        const char16_t unit = Current();
-        return unit < std::size(itemKinds.kinds) ? itemKinds.kinds[unit] : ItemKind::none;
+        switch (Current()) {
+            case u'"':
+                return ItemKind::string;
+            case u'[':
+                return ItemKind::array;
+            case u'{':
+                return ItemKind::object;
+            case u't':
+            case u'f':
+                return ItemKind::boolean;
+            case u'n':
+                return ItemKind::null;
+            default:
+                return Current() == u'-' || IsDigitUnit(Current()) ? ItemKind::number
+                                                                   : ItemKind::none;
+        }
     }
 
     // True, past the literal, when the text at the position starts with it (case-sensitive, no
