@@ -152,6 +152,10 @@ std::vector<GrammarCase> GrammarCases() {
         // Containers.
         Accepted("duplicate keys", u"[{\"a\":1,\"a\":2}]"),
         Accepted("blanks everywhere", u"[ { \"a\" : [ 1 , 2 ] , \"b\" : { } } ]"),
+        // Runs of blanks longer than a word of bytes, and a unit among them that is no blank.
+        Accepted("long blank runs", u"[\r\n\t\t        1,\t\t\t\t\t\t\t\t\t2\r\n\r\n        ]"),
+        Refused("vertical tab among blanks", u"[1,\t\t\t\t\t\t\t\t\x0B2]", valueMissing, 1, 12),
+        Refused("form feed after a long run", u"[1,                \f2]", valueMissing, 1, 20),
         Refused("trailing comma", u"[1,]", valueMissing, 1, 4),
         Refused("leading comma", u"[,1]", valueMissing, 1, 2),
         Refused("two commas", u"[1,,2]", valueMissing, 1, 4),
