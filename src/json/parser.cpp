@@ -3,67 +3,11 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <type_traits>
-
-#include "platform/text_conversion.h"
 
 namespace PnJson {
 namespace {
-
-bool IsBlank(char16_t unit) {
-    constexpr std::uint64_t blanks = (std::uint64_t{1} << u'\t') | (std::uint64_t{1} << u'\n') |
-                                     (std::uint64_t{1} << u'\r') | (std::uint64_t{1} << u' ');
-    return unit <= u' ' && ((blanks >> unit) & 1) != 0;
-}
-
-bool IsDigit(char16_t unit) {
-    return unit >= u'0' && unit <= u'9';
-}
-
-// The units that end a string's plain run: the quotation mark, the backslash and the zero that
-// may be the end of the text. Every unit above the backslash goes on.
-struct RunEnds {
-    constexpr RunEnds() {
-        ends[0] = true;
-        ends[u'"'] = true;
-        ends[u'\\'] = true;
-    }
-    bool ends[u'\\' + 1] = {};
-};
-
-constexpr RunEnds runEnds;
-
-bool EndsRun(char16_t unit) {
-    return unit <= u'\\' && runEnds.ends[unit];
-}
-
-bool ErrorRecorded(const Cursor& cursor) {
-    return cursor.error.column != -1;
-}
-
-// Counts one more open container for the life of a container's Parse; refuses past the limit.
-class NestingLevel {
-  public:
-    explicit NestingLevel(Cursor& parseCursor)
-        : cursor(parseCursor), entered(parseCursor.depth < maxNestingDepth) {
-        if (entered) {
-            ++cursor.depth;
-        }
-    }
-    ~NestingLevel() {
-        if (entered) {
-            --cursor.depth;
-        }
-    }
-    NestingLevel(const NestingLevel&) = delete;
-    NestingLevel& operator=(const NestingLevel&) = delete;
-
-    bool Entered() const { return entered; }
-
-  private:
-    Cursor& cursor;
-    bool entered;
-};
 
 // Destroys an item a container did not take.
 void Discard(Arena*, Value* element) {
@@ -133,18 +77,96 @@ class TerminatedText {
     const char16_t* units;
 };
 
+// The value class of a kind of item.
+template <typename Make>
+Value* ForKind(ItemKind kind, Make make) {
+    switch (kind) {
+        case ItemKind::string:
+            return make(std::type_identity<ValueString>());
+        case ItemKind::number:
+            return make(std::type_identity<ValueLong>());
+        case ItemKind::boolean:
+            return make(std::type_identity<ValueBool>());
+        case ItemKind::null:
+            return make(std::type_identity<ValueNull>());
+        case ItemKind::array:
+            return make(std::type_identity<ValueArray>());
+        case ItemKind::object:
+            return make(std::type_identity<ValueObject>());
+        case ItemKind::none:
+            break;
+    }
+    return nullptr;
+}
+
+std::int32_t TypeOf(ItemKind kind) {
+    switch (kind) {
+        case ItemKind::string:
+            return TypeString;
+        case ItemKind::number:
+            return TypeLong;
+        case ItemKind::boolean:
+            return TypeBool;
+        case ItemKind::null:
+            return TypeNull;
+        case ItemKind::array:
+            return TypeArray;
+        case ItemKind::object:
+            return TypeObject;
+        case ItemKind::none:
+            break;
+    }
+    return 0;
+}
+
+// A string's units as the grammar hands them over: a view into the text itself when the string
+// has no escape, else decoded into the cursor's scratch text. The view's data stays null until
+// the opening quotation mark was read.
+class StringUnits {
+  public:
+    explicit StringUnits(std::u16string& scratchText) : scratch(scratchText) {}
+
+    void Plain(const char16_t* first, const char16_t* last) {
+        units = std::u16string_view(first, static_cast<std::size_t>(last - first));
+    }
+    void Run(const char16_t* first, const char16_t* last) {
+        if (units.data() != scratch.data()) {
+            scratch.clear();
+        }
+        scratch.append(first, last);
+        units = scratch;
+    }
+    void Escaped(char16_t unit) {
+        scratch.push_back(unit);
+        units = scratch;
+    }
+    std::u16string_view View() const { return units; }
+
+  private:
+    std::u16string& scratch;
+    std::u16string_view units;
+};
+
 }  // namespace
 
-// Reads one text into a tree of values, each kind by a function of its own, sharing the cursor's
-// error, depth, pending items and scratch text. The position is a pointer, and a zero unit at or
-// after limit is the end of the text: a text whose length is not known is not measured first, and
-// one whose length is known holds a zero there. A zero before limit is a unit like any other.
+// Reads one text into a tree of values with the grammar's steps, each kind by a function of its
+// own, sharing the cursor's pending items and scratch text. The error the grammar records goes
+// into the cursor with RecordError.
 class TreeReader {
   public:
     TreeReader(Cursor& parseCursor, const char16_t* start, const char16_t* textLimit)
-        : cursor(parseCursor), at(start), limit(textLimit) {}
+        : cursor(parseCursor),
+          grammar(start, textLimit, parseCursor.depth, parseCursor.error.column != -1) {}
 
-    const char16_t* Position() const { return at; }
+    const char16_t* Position() const { return grammar.Position(); }
+
+    // The line and column of the error recorded in this read, if one was, into the cursor.
+    void RecordError() {
+        if (grammar.ErrorPosition() != nullptr) {
+            SetError(cursor, static_cast<std::int32_t>(grammar.ErrorPosition() - cursor.text),
+                     grammar.ErrorCode());
+        }
+    }
 
     // Reads the value as its kind's Parse does.
     int Read(Value& value) {
@@ -166,21 +188,11 @@ class TreeReader {
         }
     }
 
-    int Read(ValueNull&) { return Literal(u"null") ? 1 : 0; }
+    int Read(ValueNull&) { return grammar.Null() ? 1 : 0; }
 
     int Read(ValueLong& value) { return Integer(value.number); }
 
-    int Read(ValueBool& value) {
-        if (Literal(u"true")) {
-            value.flag = 1;
-            return 1;
-        }
-        if (Literal(u"false")) {
-            value.flag = 0;
-            return 1;
-        }
-        return 0;
-    }
+    int Read(ValueBool& value) { return grammar.Bool(value.flag) ? 1 : 0; }
 
     int Read(ValueString& value) {
         std::u16string_view units;
@@ -193,142 +205,45 @@ class TreeReader {
         return 1;
     }
 
-    int Integer(std::int32_t& out) {
-        out = 0;
-        bool negative = false;
-        if (*at == u'-') {
-            ++at;
-            if (AtEnd()) {
-                Fail(errorNumberCutShort);
-                return 0;
-            }
-            negative = true;
-        }
-        // Unsigned arithmetic wraps as the 32-bit two's complement reading requires.
-        std::uint32_t number = 0;
-        const char16_t* digit = at;
-        while (IsDigit(*digit)) {
-            number = number * 10u + static_cast<std::uint32_t>(*digit - u'0');
-            ++digit;
-        }
-        if (digit == at) {
-            return 0;
-        }
-        at = digit;
-        if (negative) {
-            number = 0u - number;
-        }
-        out = static_cast<std::int32_t>(number);
-        return 1;
-    }
+    int Integer(std::int32_t& out) { return grammar.Integer(out) ? 1 : 0; }
 
     int Read(ValueArray& array) {
-        NestingLevel level(cursor);
-        if (!level.Entered()) {
-            return 0;
-        }
-        SkipBlanks();
-        if (*at != u'[' || AtLastIndex()) {
-            Fail(errorArrayExpected);
-            return 0;
-        }
-        ++at;
-        SkipBlanks();
-        if (*at == u']') {
-            ++at;
-            return 1;
-        }
         PendingItems<Value*> items(cursor.pendingElements, array.arena);
-        int parsed = 0;
-        for (;;) {
+        const bool read = grammar.Array([this, &array, &items] {
             Value* element = Item(array);
             if (element != nullptr) {
                 element->place =
                     Place{array.count + static_cast<std::int32_t>(items.Count()), nullptr};
                 items.Add(element);
             }
-            const int following = FollowItem(element, u']');
-            if (following != itemFollows) {
-                parsed = following;
-                break;
-            }
-        }
+            return element != nullptr;
+        });
         // The elements read are the array's, also when a later one failed.
         array.TakeElements(items.begin(), items.end());
         items.Taken();
-        return parsed;
-    }
-
-    // What follows an item of a container: 1 past its closing bracket, 0 with an error recorded
-    // (the item's own, or none read, or no separator), itemFollows past a separator.
-    static constexpr int itemFollows = -1;
-    int FollowItem(const Value* item, char16_t closing) {
-        if (ErrorRecorded(cursor)) {
-            return 0;
-        }
-        if (item == nullptr) {
-            Fail(errorValueMissing);
-            return 0;
-        }
-        SkipBlanks();
-        if (*at == closing) {
-            ++at;
-            return 1;
-        }
-        if (*at != u',') {
-            Fail(errorSeparatorExpected);
-            return 0;
-        }
-        ++at;
-        return itemFollows;
+        return read ? 1 : 0;
     }
 
     int Read(ValueObject& object) {
-        NestingLevel level(cursor);
-        if (!level.Entered()) {
-            return 0;
-        }
-        SkipBlanks();
-        if (*at != u'{' || AtLastIndex()) {
-            Fail(errorObjectExpected);
-            return 0;
-        }
-        ++at;
-        SkipBlanks();
-        if (*at == u'}') {
-            ++at;
-            return 1;
-        }
         PendingItems<PendingItem> items(cursor.pendingMembers, object.arena);
-        std::u16string_view key;
-        if (QuotedString(key) == 0) {
-            return 0;
-        }
-        items.Add(StoredText::Copy(object.arena, key), nullptr);
-        int parsed = 0;
-        for (;;) {
-            SkipBlanks();
-            if (*at != u':' || AtLastIndex()) {
-                Fail(errorColonExpected);
-                break;
-            }
-            ++at;
-            Value* member = Item(object);
-            items.Last().value = member;
-            const int following = FollowItem(member, u'}');
-            if (following != itemFollows) {
-                parsed = following;
-                break;
-            }
-            if (QuotedString(key) == 0) {
-                break;
-            }
-            items.Add(StoredText::Copy(object.arena, key), nullptr);
-        }
+        const bool read = grammar.Object(
+            [this, &object, &items] {
+                std::u16string_view key;
+                if (QuotedString(key) == 0) {
+                    return false;
+                }
+                items.Add(StoredText::Copy(object.arena, key), nullptr);
+                return true;
+            },
+            [this, &object, &items] {
+                Value* member = Item(object);
+                items.Last().value = member;
+                return member != nullptr;
+            });
         // The members read are the object's, also when a later one failed.
         object.TakeMembers(items.begin(), items.end());
         items.Taken();
-        return parsed;
+        return read ? 1 : 0;
     }
 
     // A quoted string at the position. Its units are left in units: a view into the text itself
@@ -336,140 +251,29 @@ class TreeReader {
     // recorded; units then holds what was read (and its data stays null when no quotation mark
     // was).
     int QuotedString(std::u16string_view& units) {
-        SkipBlanks();
-        if (*at != u'"' || AtLastIndex()) {
-            Fail(errorStringExpected);
-            return 0;
-        }
-        ++at;
-        const char16_t* const start = at;
-        SkipRun();
-        if (*at == u'"') {
-            units = std::u16string_view(start, static_cast<std::size_t>(at - start));
-            ++at;
-            return 1;
-        }
-        std::u16string& decoded = cursor.scratch;
-        decoded.assign(start, at);
-        while (!AtEnd() && *at != u'"') {
-            if (*at == u'\\') {
-                const char16_t unit = DecodeEscape(at + 1);
-                if (unit == 0) {
-                    units = decoded;
-                    FailAt(at + 1, errorInvalidEscape);
-                    return 0;
-                }
-                decoded.push_back(unit);
-                at += at[1] == u'u' ? 6 : 2;
-                continue;
-            }
-            // A run of plain units goes in at once.
-            const char16_t* const run = at;
-            SkipRun();
-            decoded.append(run, at);
-        }
-        units = decoded;
-        if (AtEnd()) {
-            Fail(errorStringUnclosed);
-            return 0;
-        }
-        ++at;
-        return 1;
+        StringUnits read(cursor.scratch);
+        const bool closed = grammar.String(read);
+        units = read.View();
+        return closed ? 1 : 0;
     }
 
     // After blanks, an empty value of the kind the next character starts, or null; consumes
     // nothing more.
     Value* KindAt(Value* parent) {
-        SkipBlanks();
-        return ForKindAt([parent](auto kind) -> Value* {
+        grammar.SkipBlanks();
+        return ForKind(grammar.KindAt(), [parent](auto kind) -> Value* {
             return CreateValueOfKind<typename decltype(kind)::type>(parent);
         });
     }
 
-    // Advances over tab, line feed, carriage return and space.
-    void SkipBlanks() {
-        // Indentation is long runs of spaces after a line break: four at a time. Each unit is
-        // looked at only after the one before it was a space, so the end is never passed.
-        const char16_t* unit = at;
-        for (;;) {
-            while (unit[0] == u' ' && unit[1] == u' ' && unit[2] == u' ' && unit[3] == u' ') {
-                unit += 4;
-            }
-            if (!IsBlank(*unit)) {
-                break;
-            }
-            ++unit;
-        }
-        at = unit;
-    }
+    void SkipBlanks() { grammar.SkipBlanks(); }
 
   private:
-    bool AtEnd() const { return *at == 0 && at >= limit; }
-    // The position holds the text's last unit.
-    bool AtLastIndex() const { return !AtEnd() && at[1] == 0 && at + 1 >= limit; }
-
-    void Fail(std::int32_t code) { FailAt(at, code); }
-    void FailAt(const char16_t* position, std::int32_t code) {
-        SetError(cursor, static_cast<std::int32_t>(position - cursor.text), code);
-    }
-
-    // True, past the literal, when the text at the position starts with it; the comparison stops
-    // at the first difference, so it never reads past the end.
-    bool Literal(std::u16string_view literal) {
-        for (std::size_t index = 0; index < literal.size(); ++index) {
-            if (at[index] != literal[index]) {
-                return false;
-            }
-        }
-        at += literal.size();
-        return true;
-    }
-
-    // Past the string's units up to a quotation mark, a backslash or the end of the text.
-    void SkipRun() {
-        // On a copy of the position, which the compiler keeps in a register.
-        const char16_t* unit = at;
-        for (;;) {
-            while (!EndsRun(*unit)) {
-                ++unit;
-            }
-            if (*unit != 0 || unit >= limit) {
-                break;
-            }
-            ++unit;
-        }
-        at = unit;
-    }
-
-    // Calls make with the value class that the unit at the position starts, as a type identity;
-    // null when it starts none.
-    template <typename Make>
-    Value* ForKindAt(Make make) {
-        switch (*at) {
-            case u'"':
-                return make(std::type_identity<ValueString>());
-            case u'[':
-                return make(std::type_identity<ValueArray>());
-            case u't':
-            case u'f':
-                return make(std::type_identity<ValueBool>());
-            case u'n':
-                return make(std::type_identity<ValueNull>());
-            case u'{':
-                return make(std::type_identity<ValueObject>());
-            default:
-                if (*at == u'-' || IsDigit(*at)) {
-                    return make(std::type_identity<ValueLong>());
-                }
-                return nullptr;
-        }
-    }
-
     // Creates and reads the next item of a container; null when none was read (the error, if
-    // any, is in the cursor).
+    // any, is in the grammar).
     Value* Item(Value& container) {
-        SkipBlanks();
-        return ForKindAt([this, &container](auto kind) -> Value* {
+        grammar.SkipBlanks();
+        return ForKind(grammar.KindAt(), [this, &container](auto kind) -> Value* {
             using Kind = typename decltype(kind)::type;
             std::unique_ptr<Kind> item(CreateValueOfKind<Kind>(&container));
             if (item != nullptr && Read(*item) == 0) {
@@ -480,8 +284,7 @@ class TreeReader {
     }
 
     Cursor& cursor;
-    const char16_t* at;
-    const char16_t* const limit;
+    Grammar<char16_t> grammar;
 };
 
 namespace {
@@ -511,6 +314,7 @@ int ReadAtCursor(Cursor& cursor, Read read) {
     const ReadText reading(cursor, text.Units());
     TreeReader reader(cursor, cursor.text + cursor.pos, cursor.text + length);
     const int answer = read(reader);
+    reader.RecordError();
     cursor.pos = static_cast<std::int32_t>(reader.Position() - cursor.text);
     cursor.remaining = length - cursor.pos;
     return answer;
@@ -557,38 +361,7 @@ Value* CreateValueAt(Cursor& cursor, Value* parent) {
 }
 
 char16_t DecodeEscape(const char16_t* at) {
-    switch (*at) {
-        case u'"':
-            return u'"';
-        case u'/':
-            return u'/';
-        case u'\\':
-            return u'\\';
-        case u'b':
-            return 8;
-        case u'f':
-            return 12;
-        case u'n':
-            return 10;
-        case u'r':
-            return 13;
-        case u't':
-            return 9;
-        case u'u': {
-            // Digit by digit: the terminating zero is no digit, so a short escape stops there.
-            unsigned unit = 0;
-            for (int digit = 1; digit <= 4; ++digit) {
-                const int digitValue = lumenpyx::platform::HexDigitValue(at[digit]);
-                if (digitValue < 0) {
-                    return 0;
-                }
-                unit = unit * 16 + static_cast<unsigned>(digitValue);
-            }
-            return static_cast<char16_t>(unit);
-        }
-        default:
-            return 0;
-    }
+    return EscapedUnitAt(at);
 }
 
 int ParseString(Cursor& cursor, std::u16string& out) {
@@ -712,18 +485,18 @@ int Document::Parse(const char16_t* text, std::int32_t length) {
 
 int Document::ParseRoot(const char16_t* text, const char16_t* limit) {
     error = Error();
-    static constexpr std::int32_t rootKinds[] = {TypeBool, TypeLong, TypeString, TypeArray,
-                                                 TypeObject};
     // One cursor for every attempt, so that its pending items and scratch text keep their room.
     // The reader keeps the position; the cursor's own is not used.
     Cursor cursor(text, 0);
-    for (const std::int32_t kind : rootKinds) {
+    for (const ItemKind kind : rootKinds) {
         cursor.error = Error();
         ReplaceRoot(nullptr);
-        value = CreateRoot(kind);
+        value = CreateRoot(TypeOf(kind));
         if (value != nullptr) {
             TreeReader reader(cursor, text, limit);
-            if (reader.Read(*value) != 0) {
+            const int read = reader.Read(*value);
+            reader.RecordError();
+            if (read != 0) {
                 return 1;
             }
         }

@@ -1,7 +1,8 @@
 // The PnJson text parser: recursive descent in which every value kind reads its own text
 // through Value::Parse, all sharing one Cursor. It accepts objects, arrays, strings with the
 // standard escapes, the literals null, true and false, and integers without fraction or
-// exponent, stops at the first error and records its code, line and column.
+// exponent, stops at the first error and records its code, line and column. The grammar and its
+// error codes are those of json/grammar.h; this unit builds the tree.
 #pragma once
 
 #include <algorithm>
@@ -10,26 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "json/grammar.h"
 #include "json/value.h"
 
 namespace PnJson {
-
-// Codes recorded in Error::code.
-enum ErrorCode : std::int32_t {
-    errorObjectExpected = 1,     // no "{" (or "{" as the last character)
-    errorStringExpected = 3,     // no quotation mark (or one as the last character)
-    errorStringUnclosed = 4,     // the text ends inside a string
-    errorNumberCutShort = 5,     // "-" as the last character
-    errorColonExpected = 6,      // no ":" after a key (or ":" as the last character)
-    errorSeparatorExpected = 7,  // neither "," nor the closing bracket after an item
-    errorInvalidEscape = 8,      // a backslash starts no escape, or it decodes to 0
-    errorValueMissing = 9,       // an item failed without recording an error of its own
-    errorArrayExpected = 10,     // no "[" (or "[" as the last character)
-};
-
-// Containers nested deeper than this fail without an error of their own, so the enclosing
-// container records errorValueMissing; the parse never exhausts the stack.
-inline constexpr std::int32_t maxNestingDepth = 256;
 
 // A member an object has read and not yet taken.
 struct PendingItem {
@@ -85,7 +70,7 @@ struct Cursor {
     std::int32_t remaining = 0;
     // Its column still being -1 tells that no nested parse has recorded an error yet.
     Error error;
-    std::int32_t depth = 0;  // containers being read around pos
+    std::int32_t depth = 0;  // containers open around pos when a Parse starts there
     // The items of the containers being read, innermost last: each container takes its own
     // at its closing bracket and so sizes its storage once.
     ItemStack<Value*> pendingElements;

@@ -69,20 +69,6 @@ bool IsAscii(std::string_view bytes) {
                        [](unsigned char byte) { return byte < 0x80; });
 }
 
-char16_t EscapedUnit(const char16_t* letter) {
-    return DecodeEscape(letter);
-}
-
-// The bytes the parser's decoding may look at (the letter and four digits, up to a zero) are
-// widened first.
-char16_t EscapedUnit(const char* letter) {
-    char16_t units[6] = {};
-    for (int index = 0; index < 5 && letter[index] != '\0'; ++index) {
-        units[index] = static_cast<unsigned char>(letter[index]);
-    }
-    return DecodeEscape(units);
-}
-
 void AppendStringUnits(std::u16string& text, const char16_t* at, std::int32_t count) {
     text.append(at, static_cast<std::size_t>(count));
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/grammar_cases.h"
+
 namespace lumenpyx::authoring {
 namespace {
 
@@ -76,6 +78,33 @@ TEST(TextScannerTest, StopsAtTheNestingLimit) {
     EXPECT_FALSE(scan.root.has_value());
     EXPECT_EQ(scan.tooDeep, 256);
 }
+
+using lumenpyx::testing::GrammarCase;
+
+class ScannerGrammarCaseTest : public ::testing::TestWithParam<GrammarCase> {};
+
+// The scanner reads a root exactly where the parser reads one, and finds the container past
+// the nesting limit where the parser refuses it.
+TEST_P(ScannerGrammarCaseTest, AgreesWithTheParser) {
+    const GrammarCase& testCase = GetParam();
+    const ScanResult scan = ScanText(testCase.text);
+    EXPECT_EQ(scan.root.has_value(), testCase.parses);
+    if (testCase.tooDeep >= 0) {
+        EXPECT_EQ(scan.tooDeep, testCase.tooDeep);
+    } else {
+        EXPECT_FALSE(scan.tooDeep.has_value());
+    }
+    if (scan.root.has_value()) {
+        EXPECT_EQ(scan.root->offset,
+                  static_cast<std::int32_t>(testCase.text.find_first_not_of(u" \t\r\n")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScannerGrammarCaseTest,
+                         ::testing::ValuesIn(lumenpyx::testing::GrammarCases()),
+                         [](const auto& param) {
+                             return lumenpyx::testing::TestNameOf(param.param);
+                         });
 
 }  // namespace
 }  // namespace lumenpyx::authoring

@@ -1,244 +1,119 @@
 #include "text_scanner.h"
 
-#include "json/parser.h"
-#include "platform/text_conversion.h"
+#include <cstddef>
+#include <utility>
+
+#include "json/grammar.h"
 
 namespace lumenpyx::authoring {
 namespace {
 
-bool IsBlank(char16_t unit) {
-    return unit == u'\t' || unit == u'\n' || unit == u'\r' || unit == u' ';
-}
+using PnJson::ItemKind;
 
+// A key's units, escapes decoded.
+struct KeyText {
+    std::u16string& text;
+    void Plain(const char16_t* first, const char16_t* last) { text.append(first, last); }
+    void Run(const char16_t* first, const char16_t* last) { text.append(first, last); }
+    void Escaped(char16_t unit) { text.push_back(unit); }
+};
+
+// One attempt to read the root as one kind, with the component's grammar over the text as its
+// parse reads it (up to the first zero unit), recording where each value stands.
 class Scanner {
   public:
-    explicit Scanner(std::u16string_view scanned) : text(scanned) {}
+    explicit Scanner(const std::u16string& scanned) : text(scanned.c_str()), grammar(text, text) {}
 
-    ScanResult Scan() {
-        ScanResult result;
-        ScannedValue root;
-        // Bools and integers are tried at the very start, the other kinds after blanks.
-        const bool startsBare = !text.empty() && (text[0] == u't' || text[0] == u'f' ||
-                                                  text[0] == u'-' || IsDigit(text[0]));
-        if (!startsBare) {
-            SkipBlanks();
-            if (Current() != u'"' && Current() != u'[' && Current() != u'{') {
-                return result;
-            }
+    bool Root(ItemKind kind, ScannedValue& root) {
+        if (PnJson::ReadAfterBlanks(kind)) {
+            grammar.SkipBlanks();
         }
-        if (Value(root, 0)) {
-            SkipBlanks();
-            if (pos < text.size()) {
-                result.textAfterRoot = static_cast<std::int32_t>(pos);
-            }
-            result.root = std::move(root);
+        return Value(kind, root);
+    }
+
+    std::int32_t Offset() const { return static_cast<std::int32_t>(grammar.Position() - text); }
+    std::optional<std::int32_t> TooDeep() const {
+        if (grammar.TooDeepAt() == nullptr) {
+            return std::nullopt;
         }
-        result.tooDeep = tooDeep;
-        return result;
+        return static_cast<std::int32_t>(grammar.TooDeepAt() - text);
     }
 
   private:
-    static bool IsDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
-
-    bool AtEnd() const { return pos >= text.size(); }
-    char16_t Current() const { return AtEnd() ? u'\0' : text[pos]; }
-
-    void SkipBlanks() {
-        while (!AtEnd() && IsBlank(text[pos])) {
-            ++pos;
-        }
+    bool Item(ScannedValue& value) {
+        grammar.SkipBlanks();
+        return Value(grammar.KindAt(), value);
     }
 
-    bool Literal(std::u16string_view literal) {
-        if (text.substr(pos, literal.size()) != literal) {
-            return false;
-        }
-        pos += literal.size();
-        return true;
-    }
-
-    bool Value(ScannedValue& value, std::int32_t depth) {
-        value.offset = static_cast<std::int32_t>(pos);
-        bool read = false;
-        switch (Current()) {
-            case u'"':
-                value.kind = ScannedKind::string;
-                read = String(nullptr);
-                break;
-            case u'[':
-                value.kind = ScannedKind::array;
-                read = Container(value, depth);
-                break;
-            case u'{':
-                value.kind = ScannedKind::object;
-                read = Container(value, depth);
-                break;
-            case u't':
-            case u'f':
-                value.kind = ScannedKind::boolean;
-                read = Literal(u"true") || Literal(u"false");
-                break;
-            case u'n':
-                value.kind = ScannedKind::null;
-                read = Literal(u"null");
-                break;
-            default:
-                value.kind = ScannedKind::integer;
-                read = Integer();
-                break;
-        }
-        value.end = static_cast<std::int32_t>(pos);
+    bool Value(ItemKind kind, ScannedValue& value) {
+        value.offset = Offset();
+        const bool read = Read(kind, value);
+        value.end = Offset();
         return read;
     }
 
-    bool Integer() {
-        if (Current() == u'-') {
-            ++pos;
-        }
-        const std::size_t first = pos;
-        while (!AtEnd() && IsDigit(text[pos])) {
-            ++pos;
-        }
-        return pos > first;
-    }
-
-    // A quoted string at pos; its decoded text into out when out is not null.
-    bool String(std::u16string* out) {
-        if (pos + 1 >= text.size() || text[pos] != u'"') {
-            return false;
-        }
-        ++pos;
-        while (!AtEnd() && text[pos] != u'"') {
-            char16_t unit = text[pos];
-            if (unit == u'\\') {
-                const std::size_t length = EscapeLength();
-                if (length == 0) {
-                    return false;
-                }
-                unit = DecodedEscape();
-                pos += length;
-            } else {
-                ++pos;
+    bool Read(ItemKind kind, ScannedValue& value) {
+        switch (kind) {
+            case ItemKind::string: {
+                value.kind = ScannedKind::string;
+                PnJson::SkippedString skipped;
+                return grammar.String(skipped);
             }
-            if (out != nullptr) {
-                out->push_back(unit);
+            case ItemKind::number: {
+                value.kind = ScannedKind::integer;
+                std::int32_t number = 0;
+                return grammar.Integer(number);
             }
-        }
-        if (AtEnd()) {
-            return false;
-        }
-        ++pos;
-        return true;
-    }
-
-    // The code units of the escape at pos (a backslash), or 0 when it is not valid.
-    std::size_t EscapeLength() const {
-        if (pos + 1 >= text.size()) {
-            return 0;
-        }
-        if (text[pos + 1] != u'u') {
-            return std::u16string_view(u"\"/\\bfnrt").find(text[pos + 1]) ==
-                           std::u16string_view::npos
-                       ? 0
-                       : 2;
-        }
-        if (pos + 6 > text.size()) {
-            return 0;
-        }
-        for (std::size_t index = pos + 2; index < pos + 6; ++index) {
-            if (lumenpyx::platform::HexDigitValue(text[index]) < 0) {
-                return 0;
+            case ItemKind::boolean: {
+                value.kind = ScannedKind::boolean;
+                std::int32_t flag = 0;
+                return grammar.Bool(flag);
             }
-        }
-        return DecodedEscape() == 0 ? 0 : 6;
-    }
-
-    char16_t DecodedEscape() const {
-        switch (text[pos + 1]) {
-            case u'b':
-                return u'\b';
-            case u'f':
-                return u'\f';
-            case u'n':
-                return u'\n';
-            case u'r':
-                return u'\r';
-            case u't':
-                return u'\t';
-            case u'u': {
-                unsigned unit = 0;
-                for (std::size_t index = pos + 2; index < pos + 6; ++index) {
-                    unit = unit * 16 +
-                           static_cast<unsigned>(lumenpyx::platform::HexDigitValue(text[index]));
-                }
-                return static_cast<char16_t>(unit);
-            }
-            default:
-                return text[pos + 1];
-        }
-    }
-
-    // An array or an object at pos, its elements or members recorded.
-    bool Container(ScannedValue& value, std::int32_t depth) {
-        if (depth >= PnJson::maxNestingDepth) {
-            if (!tooDeep.has_value()) {
-                tooDeep = static_cast<std::int32_t>(pos);
-            }
-            return false;
-        }
-        const bool object = value.kind == ScannedKind::object;
-        const char16_t closing = object ? u'}' : u']';
-        if (pos + 1 >= text.size()) {
-            return false;
-        }
-        ++pos;
-        SkipBlanks();
-        if (Current() == closing) {
-            ++pos;
-            return true;
-        }
-        for (;;) {
-            if (object) {
+            case ItemKind::null:
+                value.kind = ScannedKind::null;
+                return grammar.Null();
+            case ItemKind::array:
+                value.kind = ScannedKind::array;
+                return grammar.Array([this, &value] {
+                    ScannedValue element;
+                    if (!Item(element)) {
+                        return false;
+                    }
+                    value.elements.push_back(std::move(element));
+                    return true;
+                });
+            case ItemKind::object: {
+                value.kind = ScannedKind::object;
                 ScannedMember member;
-                SkipBlanks();
-                member.keyOffset = static_cast<std::int32_t>(pos);
-                if (!String(&member.key)) {
-                    return false;
-                }
-                SkipBlanks();
-                if (Current() != u':' || pos + 1 >= text.size()) {
-                    return false;
-                }
-                ++pos;
-                SkipBlanks();
-                if (!Value(member.value, depth + 1)) {
-                    return false;
-                }
-                value.members.push_back(std::move(member));
-            } else {
-                ScannedValue element;
-                SkipBlanks();
-                if (!Value(element, depth + 1)) {
-                    return false;
-                }
-                value.elements.push_back(std::move(element));
+                return grammar.Object(
+                    [this, &member] {
+                        member = ScannedMember();
+                        grammar.SkipBlanks();
+                        member.keyOffset = Offset();
+                        KeyText key{member.key};
+                        return grammar.String(key);
+                    },
+                    [this, &value, &member] {
+                        if (!Item(member.value)) {
+                            return false;
+                        }
+                        value.members.push_back(std::move(member));
+                        return true;
+                    });
             }
-            SkipBlanks();
-            if (Current() == closing) {
-                ++pos;
-                return true;
-            }
-            if (Current() != u',') {
-                return false;
-            }
-            ++pos;
+            case ItemKind::none:
+                break;
         }
+        return false;
     }
 
-    std::u16string_view text;
-    std::size_t pos = 0;
-    std::optional<std::int32_t> tooDeep;
+    const char16_t* text;
+    PnJson::Grammar<char16_t> grammar;
 };
+
+bool IsBlank(char16_t unit) {
+    return unit == u'\t' || unit == u'\n' || unit == u'\r' || unit == u' ';
+}
 
 }  // namespace
 
@@ -275,7 +150,30 @@ std::int32_t ScannedValue::KeyOffset(std::u16string_view key) const {
 }
 
 ScanResult ScanText(std::u16string_view text) {
-    return Scanner(text).Scan();
+    // The root is tried as each kind in the component's order, each attempt from the start.
+    const std::u16string terminated(text);
+    ScanResult result;
+    for (const ItemKind kind : PnJson::rootKinds) {
+        Scanner scanner(terminated);
+        ScannedValue root;
+        const bool read = scanner.Root(kind, root);
+        if (!result.tooDeep.has_value()) {
+            result.tooDeep = scanner.TooDeep();
+        }
+        if (!read) {
+            continue;
+        }
+        auto after = static_cast<std::size_t>(scanner.Offset());
+        while (after < text.size() && IsBlank(text[after])) {
+            ++after;
+        }
+        if (after < text.size()) {
+            result.textAfterRoot = static_cast<std::int32_t>(after);
+        }
+        result.root = std::move(root);
+        break;
+    }
+    return result;
 }
 
 const char* KindName(ScannedKind kind) {

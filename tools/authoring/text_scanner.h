@@ -1,7 +1,8 @@
 // A scan of JSON text that records where each value stands, for the authoring tools' messages.
-// It follows the component's grammar (the same root rules, blanks, literals, integers, escapes
-// and nesting limit) but decides nothing: what a value reads as is left to the component's
-// own parser and reader. It runs only in the tools, never on the component's path.
+// It reads with the component's own grammar (json/grammar.h: the same root rules, blanks,
+// literals, integers, escapes and nesting limit) but decides nothing: what a value reads as is
+// left to the component's parser and reader. It runs only in the tools, never on the
+// component's path.
 #pragma once
 
 #include <cstdint>
