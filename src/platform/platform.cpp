@@ -17,6 +17,7 @@ Platform& CurrentPlatform() {
 std::optional<RegistryQueryStatus> Platform::ReadRegistryValue(
     RegistryRoot root, const std::u16string& subKey, std::uint32_t access,
     const std::u16string& name, std::uint32_t capacityBytes, RegistryValue& value) {
+    value = RegistryValue{};
     const std::optional<RegistryKey> key = OpenRegistryKey(root, subKey, access);
     if (!key) {
         return std::nullopt;
