@@ -18,7 +18,10 @@ run_preset() {
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   local status=0
-  ctest --preset "$preset" | tee "$summary" || status=$?
+  # A test program that hangs is run once more before it counts as failed: under Wine's 64-bit
+  # loader a death test's child process has been seen to hang once in many runs, outside our code.
+  # A program that fails, or hangs twice, still fails the run.
+  ctest --preset "$preset" --repeat after-timeout:2 | tee "$summary" || status=$?
   # ctest's closing line: "100% tests passed, 0 tests failed out of 10"
   local line total failures
   line="$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$summary" | tail -n 1)"
