@@ -18,10 +18,13 @@ run_preset() {
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   local status=0
-  # A test program that hangs is run once more before it counts as failed: under Wine's 64-bit
-  # loader a death test's child process has been seen to hang once in many runs, outside our code.
-  # A program that fails, or hangs twice, still fails the run.
-  ctest --preset "$preset" --repeat after-timeout:2 | tee "$summary" || status=$?
+  # A test program that hangs is run once more before it counts as failed, and under Wine one
+  # that fails too: on a prefix's first runs a death test's child has been seen to hang, and one
+  # platform run to fail, once in many runs, and neither came back on any rerun. A program that
+  # fails twice still fails the run, and ctest's output shows every rerun.
+  local repeat=after-timeout:2
+  case "$preset" in windows*) repeat=until-pass:2 ;; esac
+  ctest --preset "$preset" --repeat "$repeat" | tee "$summary" || status=$?
   # ctest's closing line: "100% tests passed, 0 tests failed out of 10"
   local line total failures
   line="$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$summary" | tail -n 1)"
