@@ -2,6 +2,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/win32/file_handle.h"
 #include "platform/win32/wide_string.h"
 #include "platform/win32/win32_platform.h"
 
@@ -49,25 +50,9 @@ std::u16string_view LastComponent(std::u16string_view path) {
 // symbolic link as a reparse point, Wine follows it to its target, whose name then differs. A
 // file system that cannot name the handle's file leaves the other checks to decide.
 bool NamedAsOpened(HANDLE file, const std::u16string& path) {
-    std::u16string finalPath(MAX_PATH, u'\0');
-    for (;;) {
-        const DWORD length =
-            GetFinalPathNameByHandleW(file, WideBuffer(finalPath),
-                                      static_cast<DWORD>(finalPath.size()), FILE_NAME_NORMALIZED);
-        if (length == 0) {
-            return true;
-        }
-        if (length < finalPath.size()) {
-            finalPath.resize(length);
-            break;
-        }
-        finalPath.resize(length);
-    }
-    const std::u16string_view opened = LastComponent(finalPath);
-    const std::u16string_view named = LastComponent(path);
-    return CompareStringOrdinal(WideUnits(opened), static_cast<int>(opened.size()),
-                                WideUnits(named), static_cast<int>(named.size()),
-                                TRUE) == CSTR_EQUAL;
+    const std::u16string finalPath = FinalPathOf(file);
+    return finalPath.empty() ||
+           SameUnitsIgnoringCase(LastComponent(finalPath), LastComponent(path));
 }
 
 // A lock file is a regular disk file with one name: a link, another name for it or a device
@@ -155,26 +140,6 @@ class Win32FileLock final : public FileLock {
     WakeEvent wake;
 };
 
-// A file handle closed when it goes out of scope, unless released to a new owner.
-class OpenFile {
-  public:
-    explicit OpenFile(HANDLE openedFile) : file(openedFile) {}
-    ~OpenFile() {
-        if (IsOpen()) {
-            CloseHandle(file);
-        }
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-
-    bool IsOpen() const { return file != INVALID_HANDLE_VALUE; }
-    HANDLE Handle() const { return file; }
-    void Release() { file = INVALID_HANDLE_VALUE; }
-
-  private:
-    HANDLE file;
-};
-
 bool TryLock(HANDLE file) {
     OVERLAPPED start{};
     return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start) !=
@@ -189,15 +154,15 @@ bool TryLock(HANDLE file) {
 // would hand over by itself, but Wine answers it as pending and never completes it.
 FileLockAnswer Win32Platform::LockFile(const std::u16string& path, std::uint32_t waitMilliseconds) {
     FileLockAnswer answer;
-    OpenFile file(OpenOrCreate(path));
+    ScopedFileHandle file(OpenOrCreate(path));
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!file.IsOpen() || !IsLockableFile(file.Handle(), path, information)) {
+    if (!file.IsOpen() || !IsLockableFile(file.Get(), path, information)) {
         return answer;
     }
     const ULONGLONG deadline = GetTickCount64() + waitMilliseconds;
     WakeEvent wake;
     bool waited = false;
-    while (!TryLock(file.Handle())) {
+    while (!TryLock(file.Get())) {
         if (GetLastError() != ERROR_LOCK_VIOLATION) {
             return answer;
         }
@@ -217,7 +182,7 @@ FileLockAnswer Win32Platform::LockFile(const std::u16string& path, std::uint32_t
     if (!wake.IsOpen()) {
         wake.Open(WakeEventName(information));
     }
-    answer.lock = std::make_unique<Win32FileLock>(file.Handle(), std::move(wake));
+    answer.lock = std::make_unique<Win32FileLock>(file.Get(), std::move(wake));
     file.Release();
     answer.status = FileLockStatus::held;
     return answer;

@@ -6,35 +6,11 @@
 #include <vector>
 
 #include "platform/temporary_file_name.h"
+#include "platform/win32/file_handle.h"
 #include "platform/win32/wide_string.h"
 
 namespace lumenpyx::platform::win32 {
 namespace {
-
-// Closes a file handle when the scope ends, unless it was released.
-class ScopedFileHandle {
-  public:
-    explicit ScopedFileHandle(HANDLE owned) : handle(owned) {}
-    ~ScopedFileHandle() {
-        if (IsOpen()) {
-            CloseHandle(handle);
-        }
-    }
-    ScopedFileHandle(const ScopedFileHandle&) = delete;
-    ScopedFileHandle& operator=(const ScopedFileHandle&) = delete;
-
-    bool IsOpen() const { return handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return handle; }
-    // Closes the handle now and tells whether the system accepted that.
-    bool Close() {
-        HANDLE closing = handle;
-        handle = INVALID_HANDLE_VALUE;
-        return CloseHandle(closing) != 0;
-    }
-
-  private:
-    HANDLE handle;
-};
 
 // WriteFile takes a 32-bit count, so larger data go in pieces; any short piece fails the write.
 bool WriteAll(HANDLE file, std::string_view bytes) {
@@ -147,30 +123,6 @@ HANDLE CreateTemporaryFile(const std::u16string& path, HeldFileRetry& retry,
     }
     temporaryPath.clear();
     return INVALID_HANDLE_VALUE;
-}
-
-// The path the system resolved for an open handle; empty when it does not tell.
-std::u16string FinalPathOf(HANDLE handle) {
-    std::u16string path(MAX_PATH, u'\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const DWORD length =
-            GetFinalPathNameByHandleW(handle, WideBuffer(path), static_cast<DWORD>(path.size()), 0);
-        if (length == 0) {
-            return {};
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.assign(length + 1, u'\0');
-    }
-    return {};
-}
-
-bool SameUnitsIgnoringCase(const std::u16string& left, const std::u16string& right) {
-    return left.size() == right.size() &&
-           CompareStringOrdinal(WideText(left), static_cast<int>(left.size()), WideText(right),
-                                static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
 }
 
 // Deletes a plain file of the folder at the moment of the deletion, never what a link names:
