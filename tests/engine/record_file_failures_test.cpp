@@ -29,10 +29,17 @@ const std::string oldRecord =
     "\"percentage\":100}],\"ver\":1}]";
 
 // The lines of a cycle on both files, the record read and rewritten, before anything is added.
+// The cycle's lines up to the write, then those of the reports that follow it.
+std::vector<std::u16string> LinesBeforeTheReports() {
+    return {u"begin load local abtest record", u"get json file path : " + recordPath,
+            u"begin update local abtest record", u"get json file path : " + configurationPath};
+}
+
 std::vector<std::u16string> CycleLines() {
-    return {u"begin load local abtest record",   u"get json file path : " + recordPath,
-            u"begin update local abtest record", u"get json file path : " + configurationPath,
-            u"layer : A strategy : 4",           u"get json file path : " + recordPath};
+    std::vector<std::u16string> lines = LinesBeforeTheReports();
+    lines.push_back(u"layer : A strategy : 4");
+    lines.push_back(u"get json file path : " + recordPath);
+    return lines;
 }
 
 // Every replacement fails with the result given; the log file is still the memory platform's.
@@ -167,8 +174,7 @@ TEST(RecordFileFailuresTest, ACycleOutOfMemoryLogsOneLineAndLeavesTheRecord) {
 
     ExperimentManager manager;
     EXPECT_THROW(manager.Start(dataDirectory.c_str()), std::bad_alloc);
-    std::vector<std::u16string> expected = CycleLines();
-    expected.resize(expected.size() - 2);
+    std::vector<std::u16string> expected = LinesBeforeTheReports();
     expected.push_back(u"refresh local abtest record out of memory");
     EXPECT_EQ(fixture.LogLines(), expected);
     EXPECT_EQ(fixture.Platform().FileBytes(recordPath), oldRecord);
