@@ -40,6 +40,35 @@ std::vector<std::string> Statements(const std::string& log) {
     return texts;
 }
 
+// The log folder, a record holding "alpha" at ver 1 and a configuration raising it to ver 2, so
+// the start draws it again and saves; answers the record's bytes.
+std::string WriteLogFolderAndRaisedVersion(const HostInstallation& host) {
+    std::filesystem::create_directories(host.HostFolder() / "log");
+    const std::string oldRecord = RecordBytes({{"alpha", 1, 1, {{7, "only", 1, 100}}}});
+    host.WriteDataFile("pyxrecord.json", oldRecord);
+    host.WriteDataFile("pyxconfig.json", RecordBytes({{"alpha", 2, 1, {{8, "only", 0, 100}}}}));
+    return oldRecord;
+}
+
+// The statements of that start's cycle, up to the reports and the record's path after them.
+std::vector<std::string> RaisedVersionCycleStatements(const HostInstallation& host) {
+    const std::string directory = host.DataDirectory().string() + "\\";
+    const std::string recordPath = "get json file path : " + directory + "data\\pyxrecord.json";
+    return {"=",
+            "begin load local abtest record",
+            recordPath,
+            "begin update local abtest record",
+            "get json file path : " + directory + "data\\pyxconfig.json",
+            "layer : alpha strategy : 8",
+            recordPath};
+}
+
+// The log's statements after its byte-order mark.
+std::vector<std::string> LogStatements(const HostInstallation& host) {
+    const std::string log = ReadBytes(host.HostFolder() / "log" / "lumenpyx.log").value_or("");
+    return Statements(log.substr(std::min<std::size_t>(log.size(), 3)));
+}
+
 TEST(DiagnosticsLogOfLoadedLibrary, OneCycleInEveryProcessWhenSwitchedOn) {
     const RegistryFixture registry(TestSourceFile("end_to_end/log_switch_on.reg"),
                                    "Software\\Fernwick\\antivirus\\sysopt");
@@ -91,10 +120,7 @@ TEST(DiagnosticsLogOfLoadedLibrary, AFailedSaveLeavesOneLineWithItsStepAndErrorC
                                    "Software\\Fernwick\\antivirus\\sysopt");
     ASSERT_TRUE(registry.Imported());
     const HostInstallation host(BuiltFile(LUMENPYX_E2E_EXAMPLE_HOST));
-    std::filesystem::create_directories(host.HostFolder() / "log");
-    const std::string oldRecord = RecordBytes({{"alpha", 1, 1, {{7, "only", 1, 100}}}});
-    host.WriteDataFile("pyxrecord.json", oldRecord);
-    host.WriteDataFile("pyxconfig.json", RecordBytes({{"alpha", 2, 1, {{8, "only", 0, 100}}}}));
+    const std::string oldRecord = WriteLogFolderAndRaisedVersion(host);
     const std::filesystem::path record = host.DataFilePath("pyxrecord.json");
     std::filesystem::permissions(record,
                                  std::filesystem::perms::owner_write |
@@ -109,24 +135,14 @@ TEST(DiagnosticsLogOfLoadedLibrary, AFailedSaveLeavesOneLineWithItsStepAndErrorC
     EXPECT_EQ(result.output, "alpha 8\n");
     EXPECT_EQ(host.DataFile("pyxrecord.json"), oldRecord);
 
-    const std::string directory = host.DataDirectory().string() + "\\";
-    const std::string recordPath = "get json file path : " + directory + "data\\pyxrecord.json";
 #if defined(_WIN32)
     const std::string accessDenied = "5";  // ERROR_ACCESS_DENIED
 #else
     const std::string accessDenied = "13";  // EACCES
 #endif
-    const std::vector<std::string> expected = {
-        "=",
-        "begin load local abtest record",
-        recordPath,
-        "begin update local abtest record",
-        "get json file path : " + directory + "data\\pyxconfig.json",
-        "layer : alpha strategy : 8",
-        recordPath,
-        "save local abtest record failed : replace error " + accessDenied};
-    const std::string log = ReadBytes(host.HostFolder() / "log" / "lumenpyx.log").value_or("");
-    EXPECT_EQ(Statements(log.substr(std::min<std::size_t>(log.size(), 3))), expected);
+    std::vector<std::string> expected = RaisedVersionCycleStatements(host);
+    expected.push_back("save local abtest record failed : replace error " + accessDenied);
+    EXPECT_EQ(LogStatements(host), expected);
 }
 
 // A second program holds the record open for the whole start, as a scanner might: Windows
@@ -137,10 +153,7 @@ TEST(DiagnosticsLogOfLoadedLibrary, ARecordHeldForTheWholeStartLeavesOneLineWith
                                    "Software\\Fernwick\\antivirus\\sysopt");
     ASSERT_TRUE(registry.Imported());
     const HostInstallation host(BuiltFile(LUMENPYX_E2E_EXAMPLE_HOST));
-    std::filesystem::create_directories(host.HostFolder() / "log");
-    const std::string oldRecord = RecordBytes({{"alpha", 1, 1, {{7, "only", 1, 100}}}});
-    host.WriteDataFile("pyxrecord.json", oldRecord);
-    host.WriteDataFile("pyxconfig.json", RecordBytes({{"alpha", 2, 1, {{8, "only", 0, 100}}}}));
+    const std::string oldRecord = WriteLogFolderAndRaisedVersion(host);
 
     FileHolder holder(host.DataFilePath("pyxrecord.json"), "forever");
     ASSERT_TRUE(holder.Holds());
@@ -148,24 +161,14 @@ TEST(DiagnosticsLogOfLoadedLibrary, ARecordHeldForTheWholeStartLeavesOneLineWith
     ASSERT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_EQ(result.output, "alpha 8\n");
 
-    const std::string directory = host.DataDirectory().string() + "\\";
-    const std::string recordPath = "get json file path : " + directory + "data\\pyxrecord.json";
-    std::vector<std::string> expected = {
-        "=",
-        "begin load local abtest record",
-        recordPath,
-        "begin update local abtest record",
-        "get json file path : " + directory + "data\\pyxconfig.json",
-        "layer : alpha strategy : 8",
-        recordPath};
+    std::vector<std::string> expected = RaisedVersionCycleStatements(host);
 #if defined(_WIN32)
     expected.push_back("save local abtest record failed : replace error 5");  // access denied
     EXPECT_EQ(host.DataFile("pyxrecord.json"), oldRecord);
 #else
     EXPECT_NE(host.DataFile("pyxrecord.json"), oldRecord);
 #endif
-    const std::string log = ReadBytes(host.HostFolder() / "log" / "lumenpyx.log").value_or("");
-    EXPECT_EQ(Statements(log.substr(std::min<std::size_t>(log.size(), 3))), expected);
+    EXPECT_EQ(LogStatements(host), expected);
 }
 
 }  // namespace
