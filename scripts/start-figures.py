@@ -15,7 +15,7 @@ in rounds, every build's pairs run in turn so that they meet the same load:
                    an empty data folder, per byte of the record
 
 Ratios are taken pair by pair (wall-clock and CPU time), and the median of the pairs is printed
-with the lowest and highest. Usage:
+with the lowest and highest; then each command's wall-clock milliseconds the same way. Usage:
 
   python3 scripts/start-figures.py [--layers 1000,10000] [--rounds 21] BUILD_DIR...
 
@@ -126,8 +126,9 @@ def main():
                 Installation(os.path.abspath(build), os.path.join(scratch, "%d-%d" % (index, layers)), layers)
                 for index, build in enumerate(arguments.builds)
             ]
-            figures = [{name: [] for name in ("with/floor wall", "with/floor cpu", "without/limit wall",
-                                              "without/limit cpu", "peak")} for _ in installed]
+            names = ("with/floor wall", "with/floor cpu", "without/limit wall", "without/limit cpu",
+                     "peak", "with ms", "floor ms", "without ms", "limit ms")
+            figures = [{name: [] for name in names} for _ in installed]
             for _ in range(arguments.rounds):
                 for installation, figure in zip(installed, figures):
                     host = run(installation.host("with"))
@@ -138,6 +139,8 @@ def main():
                     limit = run(installation.limit(2 * layers))
                     figure["without/limit wall"].append(alone[0] / limit[0])
                     figure["without/limit cpu"].append(alone[1] / limit[1])
+                    for name, times in (("with", host), ("floor", floor), ("without", alone), ("limit", limit)):
+                        figure[name + " ms"].append(times[0] * 1000)
                     above = peak(installation.host("with"), scratch) - peak(
                         installation.host("with", installation.empty), scratch)
                     figure["peak"].append(above * 1024 / installation.recordBytes)
