@@ -1,6 +1,9 @@
 // The reporter search that every strategy's report runs while no reporter is installed, whole
 // and in its parts: the loaded-module check, the executable's path, the registry lookup of the
-// antivirus folder (on a registry file that exists and holds keys) and a failed load.
+// antivirus folder (on a registry file that exists and holds keys) and a failed load. Last, a
+// report to the do-nothing reporter, loaded by that case and found loaded by every report: the
+// search's first step and the client's creation, with the reporter's own work left out. Once it
+// is loaded the cases without a reporter cannot run, and say so.
 //
 // Run with LUMENPYX_REGISTRY pointing into a scratch folder: the benchmark creates keys there
 // and would otherwise write into the user's own registry file.
@@ -12,6 +15,7 @@
 
 #include "engine/layer_report.h"
 #include "platform/platform.h"
+#include "platform/text_conversion.h"
 
 namespace lumenpyx {
 namespace {
@@ -35,13 +39,26 @@ void FillRegistry() {
     }
 }
 
-void BM_ReportStrategyWithoutReporter(benchmark::State& state) {
+// One strategy of one layer reported on every iteration.
+void ReportInTurn(benchmark::State& state) {
     LayerEntry layer;
     layer.id = u"layer-0";
     layer.ver = 1;
     for (auto _ : state) {
         ReportStrategy(layer, 1, 1, 7);
     }
+}
+
+bool ReporterLoaded() {
+    return platform::SystemPlatform().FindLoadedModule(u"rquill.dll") != nullptr;
+}
+
+void BM_ReportStrategyWithoutReporter(benchmark::State& state) {
+    if (ReporterLoaded()) {
+        state.SkipWithError("the reporter is loaded: run this case apart");
+        return;
+    }
+    ReportInTurn(state);
 }
 BENCHMARK(BM_ReportStrategyWithoutReporter)->Unit(benchmark::kMicrosecond);
 
@@ -110,6 +127,16 @@ void BM_LoadMissingModule(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadMissingModule)->Unit(benchmark::kMicrosecond);
+
+void BM_ReportStrategyWithReporter(benchmark::State& state) {
+    if (platform::SystemPlatform().LoadModule(platform::DecodeUtf8(DO_NOTHING_REPORTER_PATH)) ==
+        nullptr) {
+        state.SkipWithError("the do-nothing reporter cannot be loaded");
+        return;
+    }
+    ReportInTurn(state);
+}
+BENCHMARK(BM_ReportStrategyWithReporter)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace lumenpyx

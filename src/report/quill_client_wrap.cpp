@@ -16,7 +16,7 @@ JQuillNoTrelFileWrap::~JQuillNoTrelFileWrap() {
     }
 }
 
-std::u16string JQuillNoTrelFileWrap::GetInterfaceName() {
+const char16_t* JQuillNoTrelFileWrap::GetInterfaceName() {
     return u"IQuillClient2";
 }
 

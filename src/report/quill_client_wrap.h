@@ -17,8 +17,9 @@ class JQuillNoTrelFileWrap final {
     JQuillNoTrelFileWrap(const JQuillNoTrelFileWrap&) = delete;
     JQuillNoTrelFileWrap& operator=(const JQuillNoTrelFileWrap&) = delete;
 
-    // Virtual in a final class on purpose: the wrapper's layout has this one vtable slot.
-    virtual std::u16string GetInterfaceName();
+    // Virtual in a final class on purpose: the wrapper's layout has this one vtable slot. The
+    // name is a constant, zero-terminated: nothing is made or freed for it on each report.
+    virtual const char16_t* GetInterfaceName();
 
     // Null when there is no usable client.
     IQuillClient2* Client() const { return client; }

@@ -85,8 +85,11 @@ platform::ModuleHandle LocateReporterLibrary() {
         return loaded;
     }
 
+    // One block for every path of the search: a folder of the executable's path or of the
+    // "ProgramPath" value (each shorter than maxPathUnits) and the longest file part. The work
+    // buffer's whole capacity would be past the allocator's fast sizes.
     std::u16string buffer;
-    // Grown as the paths need: a block of the whole capacity is past the allocator's fast sizes.
+    buffer.reserve(platform::maxPathUnits + reporterUnderInstallation.size());
     if (ReadExecutablePath(buffer) && CutToDirectory(buffer)) {
         AppendBounded(buffer, reporterUnderInstallation);
         if (platform::ModuleHandle module = system.LoadModule(buffer); module != nullptr) {

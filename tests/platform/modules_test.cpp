@@ -1,8 +1,14 @@
 // Library loading by the system backend, with the test library built beside this program.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#endif
 
 #include "platform/platform.h"
 #include "support/scoped_temporary_directory.h"
@@ -11,6 +17,10 @@ namespace lumenpyx::platform {
 namespace {
 
 constexpr char16_t moduleName[] = u"platform_test_module.dll";
+// Its twin exports the same function as twinSymbol, and no answerSymbol.
+constexpr char16_t twinModuleName[] = u"platform_test_module_twin.dll";
+constexpr char answerSymbol[] = "PlatformTestModuleAnswer";
+constexpr char twinSymbol[] = "PlatformTestModuleTwinAnswer";
 
 // The folder of this test program, with its final separator.
 std::u16string TestProgramDirectory() {
@@ -94,6 +104,104 @@ TEST(ModulesTest, RepeatedLookUpsSeeEachLoadAtOnce) {
     EXPECT_EQ(platform.FindLoadedModule(u"first_repeated_module.dll"), first);
     EXPECT_EQ(platform.FindLoadedModule(u"second_repeated_module.dll"), second);
 }
+
+int AnswerOf(void* symbol) {
+    return symbol == nullptr ? -1 : reinterpret_cast<Answer>(symbol)();
+}
+
+// Look-ups in turn, as the reporter's client is looked up on every report: each answers for its
+// own module and name, whatever was loaded or asked for before, on every thread.
+TEST(ModulesTest, EachSymbolLookUpAnswersForItsModuleAndName) {
+    testing::ScopedTemporaryDirectory directory;
+    const std::filesystem::path built(TestProgramDirectory());
+    std::filesystem::copy_file(built / moduleName, directory.Path() / "looked_up_module.dll");
+    std::filesystem::copy_file(built / twinModuleName, directory.Path() / "looked_up_twin.dll");
+    Platform& platform = SystemPlatform();
+    const ModuleHandle module = platform.LoadModule(directory.Text() + u"looked_up_module.dll");
+    ASSERT_NE(module, nullptr);
+
+    // One buffer for every name, so that only its text tells one look-up from the next.
+    char name[80] = {};
+    const auto ask = [&](ModuleHandle in, const std::string& text) {
+        std::strcpy(name, text.c_str());
+        return AnswerOf(platform.FindSymbol(in, name));
+    };
+    const std::string longName = std::string(answerSymbol) + std::string(50, 'x');
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(ask(module, answerSymbol), 42);
+        EXPECT_EQ(ask(module, answerSymbol), 42);
+        EXPECT_EQ(ask(module, "NoSuchSymbolOfThatLength"), -1);
+        EXPECT_EQ(ask(module, answerSymbol), 42);
+        EXPECT_EQ(ask(module, longName), -1);
+        EXPECT_EQ(ask(module, longName), -1);
+    }
+
+    // A library loaded in between: the first still answers its own, the new one its own.
+    const ModuleHandle twin = platform.LoadModule(directory.Text() + u"looked_up_twin.dll");
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(ask(module, answerSymbol), 42);
+    EXPECT_EQ(ask(twin, answerSymbol), -1);
+    EXPECT_EQ(ask(twin, twinSymbol), 42);
+    EXPECT_EQ(ask(twin, twinSymbol), 42);
+    EXPECT_EQ(ask(module, twinSymbol), -1);
+    EXPECT_EQ(ask(module, answerSymbol), 42);
+    EXPECT_EQ(AnswerOf(platform.FindSymbol(nullptr, answerSymbol)), -1);
+    EXPECT_EQ(AnswerOf(platform.FindSymbol(module, nullptr)), -1);
+
+    int onOtherThread[2] = {};
+    std::thread([&] {
+        onOtherThread[0] = AnswerOf(platform.FindSymbol(twin, twinSymbol));
+        onOtherThread[1] = AnswerOf(platform.FindSymbol(module, answerSymbol));
+    }).join();
+    EXPECT_EQ(onOtherThread[0], 42);
+    EXPECT_EQ(onOtherThread[1], 42);
+    EXPECT_EQ(ask(module, answerSymbol), 42);
+}
+
+#if !defined(_WIN32)
+// The platform unloads nothing; here dlclose stands in for a host that unloads a library, and
+// the loader often gives the next library loaded the handle the unloaded one had. Natively
+// only: the Windows backend asks GetProcAddress on every call.
+TEST(ModulesTest, ALibraryUnloadedInBetweenIsLookedUpAfresh) {
+    testing::ScopedTemporaryDirectory directory;
+    const std::filesystem::path built(TestProgramDirectory());
+    std::filesystem::create_directory(directory.Path() / "a");
+    std::filesystem::create_directory(directory.Path() / "b");
+    std::filesystem::copy_file(built / moduleName, directory.Path() / "a" / "unloaded.dll");
+    std::filesystem::copy_file(built / twinModuleName, directory.Path() / "b" / "unloaded.dll");
+    Platform& platform = SystemPlatform();
+
+    const ModuleHandle first = platform.LoadModule(directory.Text() + u"a\\unloaded.dll");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(AnswerOf(platform.FindSymbol(first, answerSymbol)), 42);
+    ASSERT_EQ(::dlclose(first), 0);
+    const std::string firstPath = (directory.Path() / "a" / "unloaded.dll").string();
+    ASSERT_EQ(::dlopen(firstPath.c_str(), RTLD_NOLOAD | RTLD_NOW), nullptr) << "still loaded";
+
+    const ModuleHandle second = platform.LoadModule(directory.Text() + u"b\\unloaded.dll");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(platform.FindSymbol(second, answerSymbol), nullptr);
+    EXPECT_EQ(AnswerOf(platform.FindSymbol(second, twinSymbol)), 42);
+}
+
+// The program's own handle searches every library loaded globally, and a library already loaded
+// becomes global without a load: each look-up through that handle is answered afresh.
+TEST(ModulesTest, TheProgramsHandleSeesALibraryMadeGlobal) {
+    testing::ScopedTemporaryDirectory directory;
+    std::filesystem::copy_file(std::filesystem::path(TestProgramDirectory()) / moduleName,
+                               directory.Path() / "made_global.dll");
+    Platform& platform = SystemPlatform();
+    ASSERT_NE(platform.LoadModule(directory.Text() + u"made_global.dll"), nullptr);
+    void* program = ::dlopen(nullptr, RTLD_NOW);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(platform.FindSymbol(program, answerSymbol), nullptr);
+
+    const std::string path = (directory.Path() / "made_global.dll").string();
+    void* promoted = ::dlopen(path.c_str(), RTLD_NOLOAD | RTLD_NOW | RTLD_GLOBAL);
+    ASSERT_NE(promoted, nullptr);
+    EXPECT_EQ(AnswerOf(platform.FindSymbol(program, answerSymbol)), 42);
+}
+#endif
 
 TEST(ModulesTest, NeverLoadsThroughTheCurrentDirectory) {
     testing::ScopedTemporaryDirectory directory;

@@ -75,6 +75,40 @@ TEST_F(RegistryTest, ValuesReadBackWithTheirTypesAndBytes) {
     }
 }
 
+// Names asked in turn, each spelt in other cases: every answer is that of the name asked, never
+// that of the name before it.
+TEST_F(RegistryTest, EachNameAskedInTurnReadsItsOwnValue) {
+    struct NameCase {
+        std::u16string name;
+        std::optional<std::string> data;  // empty when not found
+    };
+    const NameCase cases[] = {
+        {u"Text", StringData(u"plain text")},
+        {u"TEXT", StringData(u"plain text")},
+        {u"Number", std::string("\x2a\0\0\0", 4)},
+        {u"text", StringData(u"plain text")},
+        {u"Textx", std::nullopt},
+        {u"Tex", std::nullopt},
+        {u"mixedcase", StringData(u"found")},
+        {u"Text", StringData(u"plain text")},
+    };
+    ScopedRegistryKey key;
+    ASSERT_TRUE(key.Hold(
+        platform.OpenRegistryKey(RegistryRoot::currentUser, fixtureKey, registry_access::read)));
+    for (const NameCase& nameCase : cases) {
+        SCOPED_TRACE(std::string(nameCase.name.begin(), nameCase.name.end()));
+        RegistryValue value;
+        EXPECT_EQ(platform.QueryRegistryValue(key.Get(), nameCase.name, 1024, value),
+                  nameCase.data ? RegistryQueryStatus::ok : RegistryQueryStatus::notFound);
+        EXPECT_EQ(value.data, nameCase.data.value_or(""));
+        RegistryValue read;
+        EXPECT_EQ(platform.ReadRegistryValue(RegistryRoot::currentUser, fixtureKey,
+                                             registry_access::read, nameCase.name, 1024, read),
+                  nameCase.data ? RegistryQueryStatus::ok : RegistryQueryStatus::notFound);
+        EXPECT_EQ(read.data, nameCase.data.value_or(""));
+    }
+}
+
 TEST_F(RegistryTest, DataLargerThanTheCapacityTellTypeAndSizeOnly) {
     ScopedRegistryKey key;
     ASSERT_TRUE(key.Hold(

@@ -26,6 +26,12 @@ bool SameFileName(std::string_view loaded, std::string_view wanted) {
     return true;
 }
 
+// Equal units, compared as bytes.
+bool SameUnits(std::u16string_view left, std::u16string_view right) {
+    return left.size() == right.size() &&
+           std::memcmp(left.data(), right.data(), left.size() * sizeof(char16_t)) == 0;
+}
+
 // The loader's counts of objects added and removed so far: while both stay, the set of loaded
 // objects is the one an earlier walk saw.
 struct LoaderGeneration {
@@ -60,6 +66,24 @@ LoaderGeneration CurrentGeneration() {
     LoaderGeneration generation;
     ::dl_iterate_phdr(ReadGeneration, &generation);
     return generation;
+}
+
+// The last symbol looked up on a thread and its answer, for as long as the loader's generation
+// stays. Trivially destructible, so no thread-exit handler holds the library loaded.
+struct LastSymbolAnswer {
+    bool known = false;
+    ModuleHandle module = nullptr;
+    char name[64] = {};  // with its terminating zero; a longer name is not kept
+    LoaderGeneration generation;
+    void* symbol = nullptr;
+};
+
+thread_local LastSymbolAnswer theLastSymbolAnswer;
+
+// The program's own handle; taking it adds a reference to the program, which stays anyway.
+ModuleHandle ProgramHandle() {
+    static ModuleHandle const program = ::dlopen(nullptr, RTLD_NOW);
+    return program;
 }
 
 struct LoadedObjectSearch {
@@ -123,7 +147,7 @@ ModuleHandle PosixPlatform::FindLoadedModule(const std::u16string& fileName) {
     // conversion of it.
     const std::lock_guard<std::mutex> guard(last.mutex);
     const LoaderGeneration generation = CurrentGeneration();
-    if (last.known && last.generation == generation && last.fileName == fileName) {
+    if (last.known && last.generation == generation && SameUnits(last.fileName, fileName)) {
         return last.handle;
     }
     const std::string native = NativePath(fileName);
@@ -173,11 +197,35 @@ ModuleHandle PosixPlatform::LoadModule(const std::u16string& path) {
     return ::dlopen(native.c_str(), RTLD_NOW);
 }
 
+// As GetProcAddress, which answers from the module's export table: the answer of the last
+// look-up on this thread is given again for the same handle and name while the loader's
+// generation stays. That is exact: while no object was loaded or unloaded, the handle names the
+// same object, and dlsym searches that object and its dependencies, a list fixed when it was
+// loaded. Two handles search the global scope instead, which a promotion to RTLD_GLOBAL widens
+// without a load: RTLD_NEXT and the program's own; their answers are never kept. Per thread,
+// since dlsym answers a thread-local variable's address for the calling thread.
 void* PosixPlatform::FindSymbol(ModuleHandle module, const char* name) {
     if (module == nullptr || name == nullptr) {
         return nullptr;
     }
-    return ::dlsym(module, name);
+    LastSymbolAnswer& last = theLastSymbolAnswer;
+    const LoaderGeneration generation = CurrentGeneration();
+    if (last.known && last.module == module && last.generation == generation &&
+        std::strcmp(last.name, name) == 0) {
+        return last.symbol;
+    }
+    void* symbol = ::dlsym(module, name);
+    // The generation read before the look-up: an object loaded or unloaded during it shows as a
+    // change at the next call.
+    const std::size_t length = std::strlen(name);
+    last.known = length < sizeof last.name && module != RTLD_NEXT && module != ProgramHandle();
+    if (last.known) {
+        std::memcpy(last.name, name, length + 1);
+        last.module = module;
+        last.generation = generation;
+        last.symbol = symbol;
+    }
+    return symbol;
 }
 
 }  // namespace lumenpyx::platform::posix

@@ -65,6 +65,12 @@ struct FoldedKeyPath {
     std::u16string folded;
 };
 
+// A value name as the caller named it and its lookup form.
+struct FoldedValueName {
+    std::u16string name;
+    std::u16string folded;
+};
+
 // The open keys by handle, the file as last parsed, and the lock that also keeps a
 // read-modify-write of the file whole within this process.
 struct OpenKeys {
@@ -74,6 +80,8 @@ struct OpenKeys {
     std::optional<ParsedRegistryFile> parsed;
     // The last key path folded, kept for the same reason as the last lookup.
     std::optional<FoldedKeyPath> lastFolded;
+    // The last value name folded, likewise.
+    std::optional<FoldedValueName> lastFoldedValueName;
     // The registry file's path as last read, its storage reused.
     std::string filePath;
 };
@@ -207,6 +215,14 @@ const std::u16string& FoldedPathOf(OpenKeys& openKeys, RegistryRoot root,
     return openKeys.lastFolded->folded;
 }
 
+// The lookup form of the value name, folded again only when it differs from the last one.
+const std::u16string& FoldedValueNameOf(OpenKeys& openKeys, const std::u16string& name) {
+    if (!openKeys.lastFoldedValueName || !SameUnits(openKeys.lastFoldedValueName->name, name)) {
+        openKeys.lastFoldedValueName = FoldedValueName{name, FoldRegistryValueName(name)};
+    }
+    return openKeys.lastFoldedValueName->folded;
+}
+
 // The key at the folded path in the file LoadRegistryFile answered; null when it has none.
 const RegistryFileKey* FindKey(OpenKeys& openKeys, const RegistryFile& file,
                                const std::u16string& foldedPath) {
@@ -231,12 +247,13 @@ bool KeyExists(OpenKeys& openKeys, const RegistryFile& file, const std::u16strin
 }
 
 // The named value of the key, as QueryRegistryValue answers it; value is reset already.
-RegistryQueryStatus QueryValue(const RegistryFileKey* key, const std::u16string& name,
-                               std::uint32_t capacityBytes, RegistryValue& value) {
+RegistryQueryStatus QueryValue(OpenKeys& openKeys, const RegistryFileKey* key,
+                               const std::u16string& name, std::uint32_t capacityBytes,
+                               RegistryValue& value) {
     if (key == nullptr) {
         return RegistryQueryStatus::notFound;
     }
-    const auto stored = key->values.find(FoldRegistryValueName(name));
+    const auto stored = key->values.find(FoldedValueNameOf(openKeys, name));
     if (stored == key->values.end()) {
         return RegistryQueryStatus::notFound;
     }
@@ -320,7 +337,7 @@ RegistryQueryStatus PosixPlatform::QueryRegistryValue(RegistryKey key, const std
         return RegistryQueryStatus::notFound;
     }
     const RegistryFile& file = LoadRegistryFile(openKeys);
-    return QueryValue(FindKey(openKeys, file, open->second), name, capacityBytes, value);
+    return QueryValue(openKeys, FindKey(openKeys, file, open->second), name, capacityBytes, value);
 }
 
 void PosixPlatform::CloseRegistryKey(RegistryKey key) {
@@ -341,7 +358,7 @@ std::optional<RegistryQueryStatus> PosixPlatform::ReadRegistryValue(
     if (!KeyExists(foldedPath, key)) {
         return std::nullopt;
     }
-    return QueryValue(key, name, capacityBytes, value);
+    return QueryValue(openKeys, key, name, capacityBytes, value);
 }
 
 }  // namespace lumenpyx::platform::posix

@@ -1,4 +1,5 @@
-// A library the module tests load and look symbols up in.
-extern "C" LUMENPYX_TEST_MODULE_EXPORT int PlatformTestModuleAnswer() {
+// A library the module tests load and look symbols up in; its twin exports the same function
+// under another name.
+extern "C" LUMENPYX_TEST_MODULE_EXPORT int LUMENPYX_TEST_MODULE_SYMBOL() {
     return 42;
 }
