@@ -1,15 +1,17 @@
 // The least a start without a reporter can cost, as a whole process to time beside the host's:
 // both data files read whole and the record's bytes written back (the files-only floor of the
-// cycle), then for each report the three loads the reporter search cannot skip and that all
-// fail, through the same platform operation the search uses. Nothing else of the search runs:
-// no loaded-module check, no executable path cut and joined per report, no registry.
+// cycle), then for each report the look-ups the reporter search cannot skip and that all fail
+// here, through the same platform operations the search uses: the three loads and, with
+// --registry, the read of the antivirus key's "ProgramPath" value. Nothing else of the search
+// runs: no loaded-module check, no executable path cut and joined per report.
 //
-//   search_limit APP_FOLDER REPORTS
+//   search_limit APP_FOLDER REPORTS [--registry]
 //
 // APP_FOLDER is the folder that holds data/pyxconfig.json and data/pyxrecord.json, as the
 // host is given it; REPORTS the number of strategies the record holds.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/platform.h"
@@ -18,7 +20,7 @@
 namespace lumenpyx {
 namespace {
 
-int Run(const std::u16string& folder, long reports) {
+int Run(const std::u16string& folder, long reports, bool readRegistry) {
     platform::Platform& system = platform::SystemPlatform();
     const std::u16string recordPath = folder + u"/data/pyxrecord.json";
     std::string record;
@@ -36,10 +38,19 @@ int Run(const std::u16string& folder, long reports) {
     const std::u16string underInstallation = directory + u"operation\\cas\\rquill.dll";
     const std::u16string beside = directory + u"rquill.dll";
     const std::u16string relative = u"operation\\cas\\rquill.dll";
+    const std::u16string antivirusKey = u"SOFTWARE\\fernwick\\Antivirus";
+    const std::u16string programPath = u"ProgramPath";
+    constexpr std::uint32_t programPathCapacityBytes = 516;
     long found = 0;
     for (long report = 0; report < reports; ++report) {
         found += system.LoadModule(underInstallation) != nullptr;
         found += system.LoadModule(beside) != nullptr;
+        platform::RegistryValue value;
+        found +=
+            readRegistry && system.ReadRegistryValue(platform::RegistryRoot::localMachine,
+                                                     antivirusKey, platform::registry_access::read,
+                                                     programPath, programPathCapacityBytes,
+                                                     value) == platform::RegistryQueryStatus::ok;
         found += system.LoadModule(relative) != nullptr;
     }
     return found == 0 ? 0 : 1;
@@ -49,9 +60,10 @@ int Run(const std::u16string& folder, long reports) {
 }  // namespace lumenpyx
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: search_limit APP_FOLDER REPORTS\n", stderr);
+    const bool readRegistry = argc == 4 && std::strcmp(argv[3], "--registry") == 0;
+    if (argc != 3 && !readRegistry) {
+        std::fputs("usage: search_limit APP_FOLDER REPORTS [--registry]\n", stderr);
         return 2;
     }
-    return lumenpyx::Run(lumenpyx::platform::DecodeUtf8(argv[1]), std::atol(argv[2]));
+    return lumenpyx::Run(lumenpyx::platform::DecodeUtf8(argv[1]), std::atol(argv[2]), readRegistry);
 }

@@ -11,6 +11,9 @@ in rounds, every build's pairs run in turn so that they meet the same load:
                    both data files whole and writes the record's bytes back, and nothing else
   without / limit  the host without a reporter beside `search_limit APP REPORTS`, the floor plus
                    the three failing loads that the reporter search makes for every report
+  without / limit with registry
+                   the same beside `search_limit APP REPORTS --registry`, which also makes the
+                   search's failing read of the registry value for every report
   peak             the host's peak resident memory (with the reporter) above that of a start on
                    an empty data folder, per byte of the record
 
@@ -102,9 +105,10 @@ class Installation:
         root = self.folders[reporter]
         return [os.path.join(root, "host", "reliability_host"), app or os.path.join(root, "app"), "-"]
 
-    def limit(self, reports):
+    def limit(self, reports, *options):
         root = self.folders["without"]
-        return [os.path.join(root, "host", "search_limit"), os.path.join(root, "app"), str(reports)]
+        return [os.path.join(root, "host", "search_limit"), os.path.join(root, "app"), str(reports),
+                *options]
 
 
 def spread(values):
@@ -127,7 +131,8 @@ def main():
                 for index, build in enumerate(arguments.builds)
             ]
             names = ("with/floor wall", "with/floor cpu", "without/limit wall", "without/limit cpu",
-                     "peak", "with ms", "floor ms", "without ms", "limit ms")
+                     "without/limit with registry wall", "without/limit with registry cpu", "peak",
+                     "with ms", "floor ms", "without ms", "limit ms", "limit with registry ms")
             figures = [{name: [] for name in names} for _ in installed]
             for _ in range(arguments.rounds):
                 for installation, figure in zip(installed, figures):
@@ -139,7 +144,11 @@ def main():
                     limit = run(installation.limit(2 * layers))
                     figure["without/limit wall"].append(alone[0] / limit[0])
                     figure["without/limit cpu"].append(alone[1] / limit[1])
-                    for name, times in (("with", host), ("floor", floor), ("without", alone), ("limit", limit)):
+                    registry = run(installation.limit(2 * layers, "--registry"))
+                    figure["without/limit with registry wall"].append(alone[0] / registry[0])
+                    figure["without/limit with registry cpu"].append(alone[1] / registry[1])
+                    for name, times in (("with", host), ("floor", floor), ("without", alone),
+                                        ("limit", limit), ("limit with registry", registry)):
                         figure[name + " ms"].append(times[0] * 1000)
                     above = peak(installation.host("with"), scratch) - peak(
                         installation.host("with", installation.empty), scratch)
