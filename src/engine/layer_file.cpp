@@ -64,6 +64,7 @@ class LayerTextReader {
             return opening == Reader::Opening::empty ? TextReading::read : TextReading::failed;
         }
         LayerElement element;
+        stored = table.end();
         for (;;) {
             if (ReadElementAsWritten(element)) {
                 ++counts.elementsAsWritten;
@@ -87,13 +88,14 @@ class LayerTextReader {
   private:
     // As ReadLayers stores an element: false when its strategies drop it, and any earlier layer
     // of its id with it.
-    static bool Store(LayerElement& element, LayerTable& table) {
+    bool Store(LayerElement& element, LayerTable& table) {
         if (!element.strategiesValid) {
             table.erase(element.id);
+            stored = table.end();
             return false;
         }
-        // A record lists its layers in the table's order: each goes in at the end at once.
-        LayerEntry& entry = table.try_emplace(table.end(), element.id)->second;
+        stored = table.try_emplace(PlaceFor(element.id, table), element.id);
+        LayerEntry& entry = stored->second;
         entry.id = element.id;
         entry.ver = element.ver;
         entry.consistent = element.consistent;
@@ -103,6 +105,18 @@ class LayerTextReader {
                                 std::make_move_iterator(element.strategies.begin()),
                                 std::make_move_iterator(element.strategies.end()));
         return true;
+    }
+
+    // Where the id goes or stands. A record lists its layers in the table's order, and the
+    // ids of a configuration mostly follow the one before in it ("layer-9", then "layer-10"
+    // after "layer-1"): so the place after the layer stored last is tried first, and only when
+    // the id does not fit there is the table searched.
+    LayerTable::iterator PlaceFor(const std::u16string& id, LayerTable& table) const {
+        const IdOrder less;
+        const LayerTable::iterator after = stored == table.end() ? table.end() : std::next(stored);
+        const bool fitsBefore = after == table.begin() || less(std::prev(after)->first, id);
+        const bool fitsAfter = after == table.end() || !less(after->first, id);
+        return fitsBefore && fitsAfter ? after : table.lower_bound(id);
     }
 
     // An element in the layout the record is written in, taken by the fixed text between its
@@ -262,6 +276,9 @@ class LayerTextReader {
     }
 
     Reader reader;
+    // The entry the last element went into; the table's end before the first, or once an
+    // element dropped a layer.
+    LayerTable::iterator stored;
 };
 
 template <typename Unit>
