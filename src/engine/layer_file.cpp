@@ -40,6 +40,9 @@ struct LayerElement {
 
 enum class TextReading { notAnArray, failed, read };
 
+// A layer as written from its opening bracket on: the reader stands there, blanks skipped.
+constexpr std::string_view layerOpening = layerStart.substr(layerStart.find('{'));
+
 // The keys read from a layer and from a strategy, in the order of the indexes below.
 constexpr std::u16string_view layerKeys[] = {u"id", u"ver", u"consistent", u"strategies"};
 enum LayerKey : std::size_t { layerId, layerVer, layerConsistent, layerStrategies };
@@ -127,13 +130,13 @@ class LayerTextReader {
     bool ReadElementAsWritten(LayerElement& element) {
         const typename Reader::Place start = reader.Here();
         element.Clear();
-        if (reader.PeekItem() == ItemKind::object &&
-            reader.ReadExactly(layerStart.substr(layerStart.find('{'))) &&
-            reader.ReadInteger(element.consistent) && reader.ReadExactly(beforeLayerId) &&
-            reader.ReadString(&element.id) && reader.ReadExactly(beforeStrategies) &&
-            reader.ReadExactly(strategiesStart) && ReadStrategiesAsWritten(element) &&
-            reader.ReadExactly(beforeVer) && reader.ReadInteger(element.ver) &&
-            reader.ReadExactly(layerEnd)) {
+        if (reader.PeekItem() == ItemKind::object && reader.template ReadExactly<layerOpening>() &&
+            reader.ReadInteger(element.consistent) &&
+            reader.template ReadExactly<beforeLayerId>() && reader.ReadString(&element.id) &&
+            reader.template ReadExactly<beforeStrategies>() &&
+            reader.template ReadExactly<strategiesStart>() && ReadStrategiesAsWritten(element) &&
+            reader.template ReadExactly<beforeVer>() && reader.ReadInteger(element.ver) &&
+            reader.template ReadExactly<layerEnd>()) {
             element.strategiesValid = true;
             return true;
         }
@@ -145,15 +148,18 @@ class LayerTextReader {
     bool ReadStrategiesAsWritten(LayerElement& element) {
         for (;;) {
             StrategyEntry& strategy = element.strategies.emplace_back();
-            if (!reader.ReadExactly(strategyStart) || !reader.ReadInteger(strategy.hit) ||
-                !reader.ReadExactly(beforeStrategyId) || !reader.ReadInteger(strategy.id) ||
-                !reader.ReadExactly(beforeName) || !reader.ReadString(&strategy.name) ||
-                !reader.ReadExactly(beforePercentage) || !reader.ReadInteger(strategy.percentage) ||
-                !reader.ReadExactly(strategyEnd)) {
+            if (!reader.template ReadExactly<strategyStart>() ||
+                !reader.ReadInteger(strategy.hit) ||
+                !reader.template ReadExactly<beforeStrategyId>() ||
+                !reader.ReadInteger(strategy.id) || !reader.template ReadExactly<beforeName>() ||
+                !reader.ReadString(&strategy.name) ||
+                !reader.template ReadExactly<beforePercentage>() ||
+                !reader.ReadInteger(strategy.percentage) ||
+                !reader.template ReadExactly<strategyEnd>()) {
                 return false;
             }
-            if (!reader.ReadExactly(betweenElements)) {
-                return reader.ReadExactly(strategiesEnd);
+            if (!reader.template ReadExactly<betweenElements>()) {
+                return reader.template ReadExactly<strategiesEnd>();
             }
         }
     }
