@@ -1,9 +1,10 @@
 // The whole refresh cycle as a host pays for it: Initialize's work (a fresh manager on a real
 // temporary data directory, the real platform) for growing layer counts, beside the floor, a
-// program part that only reads both files and writes the record's bytes. Also the reporter
-// search that every strategy pays when no reporter is installed, the memory the cycle holds at
-// its peak beside the size of the record it writes, and last the cycle again with the
-// do-nothing reporter loaded, which pays the reporter's calls but no reporter's own work.
+// program part that only reads both files and writes the record's bytes, and the reading of
+// both files into their tables alone. Also the reporter search that every strategy pays when
+// no reporter is installed, the memory the cycle holds at its peak beside the size of the
+// record it writes, and last the cycle again with the do-nothing reporter loaded, which pays
+// the reporter's calls but no reporter's own work.
 //
 // Run with LUMENPYX_REGISTRY and XDG_CONFIG_HOME pointing into a scratch folder, so that the
 // cycle's registry and settings lookups never touch the user's own. A loaded library is never
@@ -21,6 +22,7 @@
 
 #include "configuration_text.h"
 #include "engine/experiment_manager.h"
+#include "engine/layer_file.h"
 #include "engine/layer_report.h"
 #include "json/value.h"
 #include "platform/platform.h"
@@ -162,6 +164,21 @@ BENCHMARK(BM_FilesOnlyFloor)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMicrosecond);
+
+// Of the cycle, the reading of both data files into their tables and the tables' teardown,
+// as the cycle reads them: the record, then the configuration.
+void BM_ReadDataFiles(benchmark::State& state) {
+    const CycleData data(state.range(0));
+    const std::u16string recordPath = data.File(u"data\\pyxrecord.json");
+    const std::u16string configurationPath = data.File(u"data\\pyxconfig.json");
+    for (auto _ : state) {
+        LayerTable record;
+        LayerTable configuration;
+        benchmark::DoNotOptimize(ReadLayerFile(recordPath.c_str(), record));
+        benchmark::DoNotOptimize(ReadLayerFile(configurationPath.c_str(), configuration));
+    }
+}
+BENCHMARK(BM_ReadDataFiles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // One strategy's report when no reporter is installed anywhere: the whole search, each time.
 void BM_ReportStrategyWithoutReporter(benchmark::State& state) {

@@ -8,7 +8,10 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "engine/node_blocks.h"
 
 namespace lumenpyx {
 
@@ -61,7 +64,8 @@ inline void ReserveStrategies(std::vector<StrategyEntry>& strategies, std::size_
     }
 }
 
-// Layers by id.
-using LayerTable = std::map<std::u16string, LayerEntry, IdOrder>;
+// Layers by id, each table's nodes in blocks of its own.
+using LayerTable = std::map<std::u16string, LayerEntry, IdOrder,
+                            BlockAllocator<std::pair<const std::u16string, LayerEntry>>>;
 
 }  // namespace lumenpyx

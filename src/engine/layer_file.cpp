@@ -40,6 +40,9 @@ struct LayerElement {
 
 enum class TextReading { notAnArray, failed, read };
 
+// A layer as written from its opening bracket on: the reader stands there, blanks skipped.
+constexpr std::string_view layerOpening = layerStart.substr(layerStart.find('{'));
+
 // The keys read from a layer and from a strategy, in the order of the indexes below.
 constexpr std::u16string_view layerKeys[] = {u"id", u"ver", u"consistent", u"strategies"};
 enum LayerKey : std::size_t { layerId, layerVer, layerConsistent, layerStrategies };
@@ -64,6 +67,7 @@ class LayerTextReader {
             return opening == Reader::Opening::empty ? TextReading::read : TextReading::failed;
         }
         LayerElement element;
+        stored = table.end();
         for (;;) {
             if (ReadElementAsWritten(element)) {
                 ++counts.elementsAsWritten;
@@ -87,13 +91,14 @@ class LayerTextReader {
   private:
     // As ReadLayers stores an element: false when its strategies drop it, and any earlier layer
     // of its id with it.
-    static bool Store(LayerElement& element, LayerTable& table) {
+    bool Store(LayerElement& element, LayerTable& table) {
         if (!element.strategiesValid) {
             table.erase(element.id);
+            stored = table.end();
             return false;
         }
-        // A record lists its layers in the table's order: each goes in at the end at once.
-        LayerEntry& entry = table.try_emplace(table.end(), element.id)->second;
+        stored = table.try_emplace(PlaceFor(element.id, table), element.id);
+        LayerEntry& entry = stored->second;
         entry.id = element.id;
         entry.ver = element.ver;
         entry.consistent = element.consistent;
@@ -105,6 +110,18 @@ class LayerTextReader {
         return true;
     }
 
+    // Where the id goes or stands. A record lists its layers in the table's order, and the
+    // ids of a configuration mostly follow the one before in it ("layer-9", then "layer-10"
+    // after "layer-1"): so the place after the layer stored last is tried first, and only when
+    // the id does not fit there is the table searched.
+    LayerTable::iterator PlaceFor(const std::u16string& id, LayerTable& table) const {
+        const IdOrder less;
+        const LayerTable::iterator after = stored == table.end() ? table.end() : std::next(stored);
+        const bool fitsBefore = after == table.begin() || less(std::prev(after)->first, id);
+        const bool fitsAfter = after == table.end() || !less(after->first, id);
+        return fitsBefore && fitsAfter ? after : table.lower_bound(id);
+    }
+
     // An element in the layout the record is written in, taken by the fixed text between its
     // values; false, with the reader where it was, when the element is laid out otherwise (a
     // configuration's, an edited record's, a layer without strategies). Each value is read as
@@ -113,13 +130,13 @@ class LayerTextReader {
     bool ReadElementAsWritten(LayerElement& element) {
         const typename Reader::Place start = reader.Here();
         element.Clear();
-        if (reader.PeekItem() == ItemKind::object &&
-            reader.ReadExactly(layerStart.substr(layerStart.find('{'))) &&
-            reader.ReadInteger(element.consistent) && reader.ReadExactly(beforeLayerId) &&
-            reader.ReadString(&element.id) && reader.ReadExactly(beforeStrategies) &&
-            reader.ReadExactly(strategiesStart) && ReadStrategiesAsWritten(element) &&
-            reader.ReadExactly(beforeVer) && reader.ReadInteger(element.ver) &&
-            reader.ReadExactly(layerEnd)) {
+        if (reader.PeekItem() == ItemKind::object && reader.template ReadExactly<layerOpening>() &&
+            reader.ReadInteger(element.consistent) &&
+            reader.template ReadExactly<beforeLayerId>() && reader.ReadString(&element.id) &&
+            reader.template ReadExactly<beforeStrategies>() &&
+            reader.template ReadExactly<strategiesStart>() && ReadStrategiesAsWritten(element) &&
+            reader.template ReadExactly<beforeVer>() && reader.ReadInteger(element.ver) &&
+            reader.template ReadExactly<layerEnd>()) {
             element.strategiesValid = true;
             return true;
         }
@@ -131,15 +148,18 @@ class LayerTextReader {
     bool ReadStrategiesAsWritten(LayerElement& element) {
         for (;;) {
             StrategyEntry& strategy = element.strategies.emplace_back();
-            if (!reader.ReadExactly(strategyStart) || !reader.ReadInteger(strategy.hit) ||
-                !reader.ReadExactly(beforeStrategyId) || !reader.ReadInteger(strategy.id) ||
-                !reader.ReadExactly(beforeName) || !reader.ReadString(&strategy.name) ||
-                !reader.ReadExactly(beforePercentage) || !reader.ReadInteger(strategy.percentage) ||
-                !reader.ReadExactly(strategyEnd)) {
+            if (!reader.template ReadExactly<strategyStart>() ||
+                !reader.ReadInteger(strategy.hit) ||
+                !reader.template ReadExactly<beforeStrategyId>() ||
+                !reader.ReadInteger(strategy.id) || !reader.template ReadExactly<beforeName>() ||
+                !reader.ReadString(&strategy.name) ||
+                !reader.template ReadExactly<beforePercentage>() ||
+                !reader.ReadInteger(strategy.percentage) ||
+                !reader.template ReadExactly<strategyEnd>()) {
                 return false;
             }
-            if (!reader.ReadExactly(betweenElements)) {
-                return reader.ReadExactly(strategiesEnd);
+            if (!reader.template ReadExactly<betweenElements>()) {
+                return reader.template ReadExactly<strategiesEnd>();
             }
         }
     }
@@ -262,6 +282,9 @@ class LayerTextReader {
     }
 
     Reader reader;
+    // The entry the last element went into; the table's end before the first, or once an
+    // element dropped a layer.
+    LayerTable::iterator stored;
 };
 
 template <typename Unit>

@@ -3,22 +3,31 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace PnJson {
 namespace {
 
-// Bytes looked at in one step where the text is ASCII.
-constexpr std::size_t asciiBlock = 32;
+// Bytes looked at in one step where the text is ASCII: eight words, or-ed together before
+// their high bits are tested once.
+constexpr std::size_t asciiWords = 8;
+constexpr std::size_t asciiBlock = asciiWords * sizeof(std::uint64_t);
+constexpr std::uint64_t highBits = 0x8080808080808080u;
+
+std::uint64_t WordAt(const unsigned char* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof(word));
+    return word;
+}
+
+template <std::size_t... word>
+std::uint64_t OrOfWords(const unsigned char* bytes, std::index_sequence<word...>) {
+    return (WordAt(bytes + word * sizeof(std::uint64_t)) | ...);
+}
 
 // True when the asciiBlock bytes there are ASCII.
 bool IsAsciiBlock(const unsigned char* bytes) {
-    std::uint64_t words[asciiBlock / sizeof(std::uint64_t)];
-    std::memcpy(words, bytes, sizeof(words));
-    std::uint64_t any = 0;
-    for (const std::uint64_t word : words) {
-        any |= word;
-    }
-    return (any & 0x8080808080808080u) == 0;
+    return (OrOfWords(bytes, std::make_index_sequence<asciiWords>()) & highBits) == 0;
 }
 
 bool IsContinuation(unsigned char byte) {
@@ -114,18 +123,14 @@ std::int32_t ValidUtf8Length(std::string_view bytes) {
     const auto* const data = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t index = 0;
     while (index < length) {
-        // Thirty-two, then eight ASCII bytes at a time: the text is mostly ASCII.
+        // A block, then a word of ASCII bytes at a time: the text is mostly ASCII.
         if (length - index >= asciiBlock && IsAsciiBlock(data + index)) {
             index += asciiBlock;
             continue;
         }
-        std::uint64_t word = 0;
-        if (length - index >= sizeof(word)) {
-            std::memcpy(&word, data + index, sizeof(word));
-            if ((word & 0x8080808080808080u) == 0) {
-                index += sizeof(word);
-                continue;
-            }
+        if (length - index >= sizeof(std::uint64_t) && (WordAt(data + index) & highBits) == 0) {
+            index += sizeof(std::uint64_t);
+            continue;
         }
         if (data[index] < 0x80) {
             ++index;

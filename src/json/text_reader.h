@@ -81,6 +81,10 @@ class TextReader {
     // caller keeps the grammar: brackets read so count no nesting, and a bracket, quote or
     // colon read so must be followed by more of the expected text.
     bool ReadExactly(std::string_view text);
+    // The same for a text known when compiling, which the bytes of a UTF-8 text are compared
+    // with a word at a time, in a few instructions and without a call.
+    template <const std::string_view& text>
+    bool ReadExactly();
     // Where the reader stands, with what its steps recorded, to come back to.
     using Place = Grammar<Unit>;
     Place Here() const { return grammar; }
@@ -215,6 +219,36 @@ bool TextReader<Unit>::ReadExactly(std::string_view text) {
     }
     grammar.MoveTo(at + text.size());
     return true;
+}
+
+template <typename Unit>
+template <const std::string_view& text>
+bool TextReader<Unit>::ReadExactly() {
+    constexpr std::size_t word = sizeof(std::uint64_t);
+    if constexpr (sizeof(Unit) != 1 || text.size() < word) {
+        return ReadExactly(text);
+    } else {
+        const Unit* const at = grammar.Position();
+        if (grammar.Limit() - at < static_cast<std::ptrdiff_t>(text.size())) {
+            return false;
+        }
+        const auto wordAt = [](const char* bytes) {
+            std::uint64_t value = 0;
+            std::memcpy(&value, bytes, word);
+            return value;
+        };
+        // The last word overlaps the one before it unless the text is whole words long.
+        std::uint64_t differ =
+            wordAt(at + text.size() - word) ^ wordAt(text.data() + text.size() - word);
+        for (std::size_t index = 0; index + word < text.size(); index += word) {
+            differ |= wordAt(at + index) ^ wordAt(text.data() + index);
+        }
+        if (differ != 0) {
+            return false;
+        }
+        grammar.MoveTo(at + text.size());
+        return true;
+    }
 }
 
 template <typename Unit>

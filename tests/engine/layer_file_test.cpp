@@ -1,6 +1,7 @@
 // The layers read straight from a file against the layers ReadLayers reads from the document
 // LoadFile makes of the same file: the answer, the table and the log lines must be the same for
 // every text, valid or not, in every encoding a file may have.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -255,6 +256,50 @@ void ExpectSameReadingInEveryEncoding(const std::string& text) {
 TEST(LayerFileTest, ReadsEveryTextAsTheTreeDoes) {
     for (const std::string& text : texts) {
         ExpectSameReadingInEveryEncoding(text);
+    }
+}
+
+// A root array of layers with these ids, in this order; an id starting with "!" stands for an
+// entry of that id whose strategies drop it. The strategy's id is the element's place.
+std::string LayersWithIds(const std::vector<std::string>& ids) {
+    std::string text = "[";
+    for (std::size_t place = 0; place < ids.size(); ++place) {
+        const bool dropped = ids[place].front() == '!';
+        text += (place == 0 ? "{\"id\":\"" : ",{\"id\":\"") +
+                (dropped ? ids[place].substr(1) : ids[place]) + "\",\"strategies\":" +
+                (dropped ? "[]" : "[{\"id\":" + std::to_string(place) + "}]") + "}";
+    }
+    return text + "]";
+}
+
+std::vector<std::string> NumberedIds(int count) {
+    std::vector<std::string> ids;
+    for (int index = 0; index < count; ++index) {
+        ids.push_back("layer-" + std::to_string(index));
+    }
+    return ids;
+}
+
+// Ids in every order the place of each is found in: after the one stored before, elsewhere, at
+// an entry of the same id, and after a dropped layer.
+TEST(LayerFileTest, LayersInAnyOrderOfIdsAreReadAsTheTreeDoes) {
+    std::vector<std::string> descending = NumberedIds(40);
+    std::reverse(descending.begin(), descending.end());
+    const std::vector<std::vector<std::string>> orders = {
+        {"a", "b", "c", "d"},
+        {"d", "c", "b", "a"},
+        NumberedIds(130),
+        descending,
+        {"b", "d", "f", "c", "e", "a", "g"},
+        {"a", "b", "a", "c", "b", "a"},
+        {"b", "b", "b", "a", "a"},
+        {"a", "b", "!b", "c", "b", "a"},
+        {"a", "b", "c", "!a", "b", "a", "d"},
+        {"!x", "a", "!a", "!a", "a"},
+        {"layer-1", "layer-10", "layer-2", "!layer-10", "layer-11", "layer-100", "layer-1"},
+    };
+    for (const std::vector<std::string>& ids : orders) {
+        ExpectSameReadingInEveryEncoding(LayersWithIds(ids));
     }
 }
 
