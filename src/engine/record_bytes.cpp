@@ -1,7 +1,10 @@
 #include "engine/record_bytes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string_view>
+#include <utility>
 
 #include "engine/document_schema.h"
 #include "engine/record_layout.h"
@@ -18,29 +21,79 @@ std::u16string_view TextAsStored(const std::u16string& text) {
     return std::u16string_view(text.c_str());
 }
 
-// Counts the bytes of a layout.
-class MeasuredBytes {
+// The bytes of a layout in pieces of a fixed size, each handed to the sink once full. A quoted
+// text or a number is written whole into the piece when it fits; otherwise the piece goes first,
+// and a text longer than a whole piece is written beside it and copied in part by part.
+class ChunkedBytes {
   public:
-    void Literal(std::string_view text) { length += text.size(); }
-    void Quoted(std::u16string_view text) { length += PnJson::QuotedUtf8Length(text); }
-    void Decimal(std::int32_t number) { length += PnJson::DecimalLength(number); }
+    ChunkedBytes(platform::ByteSink& destination, std::size_t chunkBytes)
+        : sink(destination),
+          capacity(std::max(chunkBytes, smallestRecordChunkBytes)),
+          chunk(new char[capacity]),
+          next(chunk.get()) {}
 
-    std::size_t length = 0;
-};
-
-// Writes the bytes of a layout into storage measured for them.
-class WrittenBytes {
-  public:
-    explicit WrittenBytes(char* start) : next(start) {}
     void Literal(std::string_view text) {
+        while (text.size() > Room()) {
+            const std::size_t part = Room();
+            std::memcpy(next, text.data(), part);
+            next += part;
+            text.remove_prefix(part);
+            HandOver();
+        }
         std::memcpy(next, text.data(), text.size());
         next += text.size();
     }
-    void Quoted(std::u16string_view text) { next = PnJson::WriteQuotedUtf8(next, text); }
-    void Decimal(std::int32_t number) { next = PnJson::WriteDecimal(next, number); }
+    void Quoted(std::u16string_view text) {
+        // No unit takes more than the six bytes of a hex escape, so the text is counted only when
+        // the piece may lack room for it.
+        if (2 + text.size() * longestBytesPerUnit > Room()) {
+            const std::size_t length = PnJson::QuotedUtf8Length(text);
+            if (length > Room()) {
+                HandOver();
+            }
+            if (length > Room()) {
+                std::string whole(length, '\0');
+                PnJson::WriteQuotedUtf8(whole.data(), text);
+                Literal(whole);
+                return;
+            }
+        }
+        next = PnJson::WriteQuotedUtf8(next, text);
+    }
+    void Decimal(std::int32_t number) {
+        if (Room() < longestDecimal) {
+            HandOver();
+        }
+        next = PnJson::WriteDecimal(next, number);
+    }
+
+    // False once the sink has refused a piece: nothing more is laid out for it.
+    bool Going() const { return going; }
+    // Hands over the last, partly filled piece; false when the sink refused one.
+    bool Finish() {
+        HandOver();
+        return going;
+    }
 
   private:
+    static constexpr std::size_t longestBytesPerUnit = 6;
+    static constexpr std::size_t longestDecimal = 11;
+
+    std::size_t Room() const { return capacity - static_cast<std::size_t>(next - chunk.get()); }
+    void HandOver() {
+        const std::string_view piece(chunk.get(), static_cast<std::size_t>(next - chunk.get()));
+        if (going && !piece.empty()) {
+            going = sink.Take(piece);
+        }
+        next = chunk.get();
+    }
+
+    platform::ByteSink& sink;
+    std::size_t capacity;
+    // Not zeroed: every byte handed over is written first.
+    std::unique_ptr<char[]> chunk;
     char* next;
+    bool going = true;
 };
 
 template <class Bytes>
@@ -72,7 +125,7 @@ template <class Bytes>
 void LayOutRecord(const LayerTable& layers, Bytes& bytes) {
     bytes.Literal(PnJson::utf8ByteOrderMark);
     bytes.Literal(recordStart);
-    for (auto layer = layers.begin(); layer != layers.end(); ++layer) {
+    for (auto layer = layers.begin(); layer != layers.end() && bytes.Going(); ++layer) {
         if (layer != layers.begin()) {
             bytes.Literal(betweenElements);
         }
@@ -91,16 +144,22 @@ void LayOutRecord(const LayerTable& layers, Bytes& bytes) {
 
 }  // namespace
 
-std::string UnreportedRecordBytes(const LayerTable& layers) {
+RecordByteSource::RecordByteSource(const LayerTable& table, std::size_t chunkBytes)
+    : layers(table), chunkSize(chunkBytes) {}
+
+bool RecordByteSource::WriteTo(platform::ByteSink& sink) const {
     if (layers.empty()) {
-        return {};
+        return true;
     }
-    MeasuredBytes measured;
-    LayOutRecord(layers, measured);
-    std::string bytes(measured.length, '\0');
-    WrittenBytes written(bytes.data());
-    LayOutRecord(layers, written);
-    return bytes;
+    ChunkedBytes bytes(sink, chunkSize);
+    LayOutRecord(layers, bytes);
+    return bytes.Finish();
+}
+
+std::string UnreportedRecordBytes(const LayerTable& layers) {
+    platform::CollectedBytes collected;
+    RecordByteSource(layers).WriteTo(collected);
+    return std::move(collected.bytes);
 }
 
 void ReportRecordedStrategies(const LayerTable& layers) {

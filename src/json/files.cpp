@@ -210,6 +210,16 @@ int SaveFileBytes(const char16_t* path, std::string_view bytes,
     return ReplaceWithBytes(path, bytes, replaced);
 }
 
+lumenpyx::platform::ReplaceFileResult SaveFileFrom(
+    const char16_t* path, const lumenpyx::platform::ByteSource& bytes,
+    lumenpyx::platform::RenameDurability durability) {
+    if (path == nullptr) {
+        return {};
+    }
+    EnsureParentDirectories(path);
+    return CurrentPlatform().ReplaceFileFrom(path, bytes, durability);
+}
+
 int Document::LoadFile(const char16_t* path) {
     ReplaceRoot(nullptr);
     error = Error();

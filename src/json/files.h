@@ -66,4 +66,11 @@ class FileText {
 int SaveFileBytes(const char16_t* path, std::string_view bytes,
                   lumenpyx::platform::ReplaceFileResult* replaced = nullptr);
 
+// SaveFileBytes of the bytes a source hands over, written as they come, with the rename's
+// durability as the platform's ReplaceFileFrom takes it; answers what the replacement answered
+// (for a null path: nothing failed, nothing was tried).
+lumenpyx::platform::ReplaceFileResult SaveFileFrom(const char16_t* path,
+                                                   const lumenpyx::platform::ByteSource& bytes,
+                                                   lumenpyx::platform::RenameDurability durability);
+
 }  // namespace PnJson

@@ -27,6 +27,14 @@ std::optional<RegistryQueryStatus> Platform::ReadRegistryValue(
     return status;
 }
 
+ReplaceFileResult Platform::ReplaceFileFrom(const std::u16string& path, const ByteSource& bytes,
+                                            RenameDurability /*durability*/) {
+    // ReplaceFile makes its rename durable itself, which every durability allows.
+    CollectedBytes collected;
+    bytes.WriteTo(collected);
+    return ReplaceFile(path, collected.bytes);
+}
+
 ScopedPlatform::ScopedPlatform(Platform& platform)
     : previous(installedPlatform.exchange(&platform, std::memory_order_acq_rel)) {}
 

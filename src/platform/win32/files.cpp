@@ -157,6 +157,33 @@ bool DeleteRegularFile(const std::u16string& folder, const std::u16string& name)
                                       sizeof(disposition)) != 0;
 }
 
+// Writes each piece straight into the file, and keeps the error of the write that failed.
+class HandleSink final : public ByteSink {
+  public:
+    explicit HandleSink(HANDLE openedFile) : file(openedFile) {}
+
+    bool Take(std::string_view piece) override {
+        if (WriteAll(file, piece)) {
+            return true;
+        }
+        error = GetLastError();
+        return false;
+    }
+
+    DWORD error = 0;
+
+  private:
+    HANDLE file;
+};
+
+// A scanner may hold the fresh temporary file itself; what is left past the tries is taken by
+// a later sweep, once this process has ended.
+void DeleteTemporaryFile(const std::u16string& temporaryPath, HeldFileRetry& retry) {
+    while (DeleteFileW(WideText(temporaryPath)) == 0 &&
+           retry.WaitToTryAgain(GetLastError(), temporaryPath)) {
+    }
+}
+
 class Win32AppendFile final : public AppendFile {
   public:
     explicit Win32AppendFile(HANDLE opened) : file(opened) {}
@@ -227,6 +254,13 @@ ReadFileStatus Win32Platform::ReadWholeFile(const std::u16string& path, std::uin
 }
 
 ReplaceFileResult Win32Platform::ReplaceFile(const std::u16string& path, std::string_view bytes) {
+    return ReplaceFileFrom(path, BytesInOnePiece(bytes), RenameDurability::flushFolder);
+}
+
+// MOVEFILE_WRITE_THROUGH returns once the rename is on disk, so every durability is met here.
+ReplaceFileResult Win32Platform::ReplaceFileFrom(const std::u16string& path,
+                                                 const ByteSource& bytes,
+                                                 RenameDurability /*durability*/) {
     if (IsReadOnlyFile(path)) {
         return {ReplaceStep::replace, ERROR_ACCESS_DENIED};
     }
@@ -238,8 +272,17 @@ ReplaceFileResult Win32Platform::ReplaceFile(const std::u16string& path, std::st
         return {ReplaceStep::temporaryFile, error};
     }
     ReplaceFileResult result;
-    if (!WriteAll(temporary.Get(), bytes)) {
-        result = {ReplaceStep::write, GetLastError()};
+    HandleSink written(temporary.Get());
+    bool allWritten = false;
+    try {
+        allWritten = bytes.WriteTo(written);
+    } catch (...) {
+        temporary.Close();
+        DeleteTemporaryFile(temporaryPath, retry);
+        throw;
+    }
+    if (!allWritten) {
+        result = {ReplaceStep::write, written.error};
     } else if (FlushFileBuffers(temporary.Get()) == 0) {
         result = {ReplaceStep::flush, GetLastError()};
     }
@@ -259,13 +302,11 @@ ReplaceFileResult Win32Platform::ReplaceFile(const std::u16string& path, std::st
             return result;
         }
     }
-    // A scanner may hold the fresh temporary file itself; what is left past the tries is taken
-    // by a later sweep, once this process has ended.
-    while (DeleteFileW(WideText(temporaryPath)) == 0 &&
-           retry.WaitToTryAgain(GetLastError(), temporaryPath)) {
-    }
+    DeleteTemporaryFile(temporaryPath, retry);
     return result;
 }
+
+void Win32Platform::FlushFolder(const std::u16string& /*path*/) {}
 
 std::size_t Win32Platform::RemoveStaleTemporaryFiles(const std::u16string& path) {
     const std::u16string folder = FolderOf(path);

@@ -27,6 +27,9 @@ class Win32Platform final : public Platform {
     bool CreateDirectory(const std::u16string& path) override;
     std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path, bool truncate) override;
     FileLockAnswer LockFile(const std::u16string& path, std::uint32_t waitMilliseconds) override;
+    ReplaceFileResult ReplaceFileFrom(const std::u16string& path, const ByteSource& bytes,
+                                      RenameDurability durability) override;
+    void FlushFolder(const std::u16string& path) override;
     std::size_t RemoveStaleTemporaryFiles(const std::u16string& path) override;
 
     std::uint32_t ExecutablePath(std::u16string& path) override;
