@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -21,16 +22,58 @@ std::u16string_view TextAsStored(const std::u16string& text) {
     return std::u16string_view(text.c_str());
 }
 
-// The bytes of a layout in pieces of a fixed size, each handed to the sink once full. A quoted
-// text or a number is written whole into the piece when it fits; otherwise the piece goes first,
-// and a text longer than a whole piece is written beside it and copied in part by part.
-class ChunkedBytes {
+// No unit of a text takes more than the six bytes of a hex escape; no number more than a sign
+// and ten digits.
+constexpr std::size_t longestBytesPerUnit = 6;
+constexpr std::size_t longestDecimal = 11;
+
+constexpr std::size_t LargestQuotedBytes(const std::u16string& text) {
+    return 2 + text.size() * longestBytesPerUnit;
+}
+
+// The most bytes a layer and the separator before it may take, counted from the lengths of its
+// texts alone.
+std::size_t LargestLayerBytes(const LayerEntry& layer) {
+    constexpr std::size_t layerLiterals =
+        betweenElements.size() + layerStart.size() + beforeLayerId.size() +
+        beforeStrategies.size() +
+        std::max(noStrategies.size(), strategiesStart.size() + strategiesEnd.size()) +
+        beforeVer.size() + layerEnd.size() + 2 * longestDecimal;
+    constexpr std::size_t strategyLiterals =
+        betweenElements.size() + strategyStart.size() + beforeStrategyId.size() +
+        beforeName.size() + beforePercentage.size() + strategyEnd.size() + 3 * longestDecimal;
+    std::size_t largest = layerLiterals + LargestQuotedBytes(layer.id);
+    for (const StrategyEntry& strategy : layer.strategies) {
+        largest += strategyLiterals + LargestQuotedBytes(strategy.name);
+    }
+    return largest;
+}
+
+// Writes the bytes of a layout through a pointer, into room known to hold them.
+class UncheckedBytes {
   public:
-    ChunkedBytes(platform::ByteSink& destination, std::size_t chunkBytes)
+    explicit UncheckedBytes(char* start) : next(start) {}
+    void Literal(std::string_view text) {
+        std::memcpy(next, text.data(), text.size());
+        next += text.size();
+    }
+    void Quoted(std::u16string_view text) { next = PnJson::WriteQuotedUtf8(next, text); }
+    void Decimal(std::int32_t number) { next = PnJson::WriteDecimal(next, number); }
+
+    char* next;
+};
+
+// Writes the bytes of a layout into pieces of a fixed size, looking at the room left before
+// each literal, text and number, and hands each piece to the sink once full. A literal, or a
+// text longer than a whole piece, is split across pieces where it meets a piece's end.
+class CheckedBytes {
+  public:
+    CheckedBytes(platform::ByteSink& destination, std::size_t chunkBytes)
         : sink(destination),
           capacity(std::max(chunkBytes, smallestRecordChunkBytes)),
           chunk(new char[capacity]),
-          next(chunk.get()) {}
+          next(chunk.get()),
+          end(chunk.get() + capacity) {}
 
     void Literal(std::string_view text) {
         while (text.size() > Room()) {
@@ -44,8 +87,7 @@ class ChunkedBytes {
         next += text.size();
     }
     void Quoted(std::u16string_view text) {
-        // No unit takes more than the six bytes of a hex escape, so the text is counted only when
-        // the piece may lack room for it.
+        // The text is counted only when the piece may lack room for it.
         if (2 + text.size() * longestBytesPerUnit > Room()) {
             const std::size_t length = PnJson::QuotedUtf8Length(text);
             if (length > Room()) {
@@ -67,6 +109,20 @@ class ChunkedBytes {
         next = PnJson::WriteDecimal(next, number);
     }
 
+    // Room for this many bytes at once, in the current piece or, after it is handed over, in a
+    // fresh one; empty when a whole piece is too small.
+    std::optional<UncheckedBytes> Reserve(std::size_t bytes) {
+        if (bytes > Room()) {
+            HandOver();
+        }
+        if (bytes > Room()) {
+            return std::nullopt;
+        }
+        return UncheckedBytes(next);
+    }
+    // Takes back the room after what was written through Reserve's answer.
+    void Reserved(const UncheckedBytes& written) { next = written.next; }
+
     // False once the sink has refused a piece: nothing more is laid out for it.
     bool Going() const { return going; }
     // Hands over the last, partly filled piece; false when the sink refused one.
@@ -76,10 +132,7 @@ class ChunkedBytes {
     }
 
   private:
-    static constexpr std::size_t longestBytesPerUnit = 6;
-    static constexpr std::size_t longestDecimal = 11;
-
-    std::size_t Room() const { return capacity - static_cast<std::size_t>(next - chunk.get()); }
+    std::size_t Room() const { return static_cast<std::size_t>(end - next); }
     void HandOver() {
         const std::string_view piece(chunk.get(), static_cast<std::size_t>(next - chunk.get()));
         if (going && !piece.empty()) {
@@ -93,6 +146,7 @@ class ChunkedBytes {
     // Not zeroed: every byte handed over is written first.
     std::unique_ptr<char[]> chunk;
     char* next;
+    char* end;
     bool going = true;
 };
 
@@ -121,23 +175,36 @@ void LayOutStrategies(const LayerEntry& layer, Bytes& bytes) {
     bytes.Literal(strategiesEnd);
 }
 
+// A layer, after the separator when it is not the first.
 template <class Bytes>
-void LayOutRecord(const LayerTable& layers, Bytes& bytes) {
+void LayOutLayer(const LayerEntry& layer, bool first, Bytes& bytes) {
+    if (!first) {
+        bytes.Literal(betweenElements);
+    }
+    bytes.Literal(layerStart);
+    bytes.Decimal(layer.consistent);
+    bytes.Literal(beforeLayerId);
+    bytes.Quoted(TextAsStored(layer.id));
+    bytes.Literal(beforeStrategies);
+    LayOutStrategies(layer, bytes);
+    bytes.Literal(beforeVer);
+    bytes.Decimal(layer.ver);
+    bytes.Literal(layerEnd);
+}
+
+// Each layer is written without a look at the room left when the piece has room for the most it
+// may take, which all but the largest layers and those at a piece's end find.
+void LayOutRecord(const LayerTable& layers, CheckedBytes& bytes) {
     bytes.Literal(PnJson::utf8ByteOrderMark);
     bytes.Literal(recordStart);
     for (auto layer = layers.begin(); layer != layers.end() && bytes.Going(); ++layer) {
-        if (layer != layers.begin()) {
-            bytes.Literal(betweenElements);
+        const bool first = layer == layers.begin();
+        if (std::optional<UncheckedBytes> room = bytes.Reserve(LargestLayerBytes(layer->second))) {
+            LayOutLayer(layer->second, first, *room);
+            bytes.Reserved(*room);
+        } else {
+            LayOutLayer(layer->second, first, bytes);
         }
-        bytes.Literal(layerStart);
-        bytes.Decimal(layer->second.consistent);
-        bytes.Literal(beforeLayerId);
-        bytes.Quoted(TextAsStored(layer->second.id));
-        bytes.Literal(beforeStrategies);
-        LayOutStrategies(layer->second, bytes);
-        bytes.Literal(beforeVer);
-        bytes.Decimal(layer->second.ver);
-        bytes.Literal(layerEnd);
     }
     bytes.Literal(recordEnd);
 }
@@ -151,7 +218,7 @@ bool RecordByteSource::WriteTo(platform::ByteSink& sink) const {
     if (layers.empty()) {
         return true;
     }
-    ChunkedBytes bytes(sink, chunkSize);
+    CheckedBytes bytes(sink, chunkSize);
     LayOutRecord(layers, bytes);
     return bytes.Finish();
 }
