@@ -63,14 +63,15 @@ class UncheckedBytes {
     char* next;
 };
 
-// Writes the bytes of a layout into pieces of a fixed size, looking at the room left before
-// each literal, text and number, and hands each piece to the sink once full. A literal, or a
-// text longer than a whole piece, is split across pieces where it meets a piece's end.
+// Writes the bytes of a layout into pieces that grow to the largest size, looking at the room
+// left before each literal, text and number, and hands each piece to the sink once full. A literal,
+// or a text longer than a whole piece, is split across pieces where it meets a piece's end.
 class CheckedBytes {
   public:
     CheckedBytes(platform::ByteSink& destination, std::size_t chunkBytes)
         : sink(destination),
-          capacity(std::max(chunkBytes, smallestRecordChunkBytes)),
+          largest(std::max(chunkBytes, smallestRecordChunkBytes)),
+          capacity(std::min(largest, firstRecordChunkBytes)),
           chunk(new char[capacity]),
           next(chunk.get()),
           end(chunk.get() + capacity) {}
@@ -127,21 +128,34 @@ class CheckedBytes {
     bool Going() const { return going; }
     // Hands over the last, partly filled piece; false when the sink refused one.
     bool Finish() {
-        HandOver();
+        Deliver();
         return going;
     }
 
   private:
     std::size_t Room() const { return static_cast<std::size_t>(end - next); }
-    void HandOver() {
+    void Deliver() {
         const std::string_view piece(chunk.get(), static_cast<std::size_t>(next - chunk.get()));
         if (going && !piece.empty()) {
             going = sink.Take(piece);
         }
         next = chunk.get();
     }
+    // Delivers the piece and starts the next.
+    void HandOver() {
+        Deliver();
+        if (capacity < largest) {
+            // The piece handed over is the sink's now: the next one need not keep it.
+            capacity = std::min(largest, 2 * capacity);
+            chunk.reset();
+            chunk.reset(new char[capacity]);
+            end = chunk.get() + capacity;
+        }
+        next = chunk.get();
+    }
 
     platform::ByteSink& sink;
+    std::size_t largest;
     std::size_t capacity;
     // Not zeroed: every byte handed over is written first.
     std::unique_ptr<char[]> chunk;

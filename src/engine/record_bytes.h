@@ -12,14 +12,16 @@
 namespace lumenpyx {
 
 // The pieces a record is handed over in: each is written as it fills, so a save holds one
-// piece of the bytes at a time.
+// piece of the bytes at a time. The first is at most firstRecordChunkBytes and each next one
+// twice the one before, up to the largest, so that a small record holds no more than it needs.
 inline constexpr std::size_t recordChunkBytes = 64 * 1024;
+inline constexpr std::size_t firstRecordChunkBytes = 4 * 1024;
 // The smallest piece a source is made with: room for a number or a short literal whole.
 inline constexpr std::size_t smallestRecordChunkBytes = 16;
 
-// The bytes of UnreportedRecordBytes, laid out in pieces of chunkBytes (the last one shorter)
-// and handed over as each fills. Reports nothing. The table must outlive the source and stay
-// unchanged while it writes.
+// The bytes of UnreportedRecordBytes, laid out in pieces of at most chunkBytes (growing to it
+// from firstRecordChunkBytes) and handed over as each fills. Reports nothing. The table must
+// outlive the source and stay unchanged while it writes.
 class RecordByteSource final : public platform::ByteSource {
   public:
     explicit RecordByteSource(const LayerTable& table, std::size_t chunkBytes = recordChunkBytes);

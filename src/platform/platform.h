@@ -113,7 +113,8 @@ enum class RenameDurability {
 class ByteSink {
   public:
     virtual ~ByteSink() = default;
-    // False when the piece could not be taken whole: the bytes stop there.
+    // False when the piece could not be taken whole: the bytes stop there. The piece's storage
+    // is the source's, valid during the call alone.
     virtual bool Take(std::string_view piece) = 0;
 };
 

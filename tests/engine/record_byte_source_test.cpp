@@ -1,6 +1,7 @@
 // The record laid out in pieces: the same bytes as the document tree saves, whatever the size of
 // the pieces and wherever a text, an escape or a number meets a piece's end; and a sink that
 // refuses a piece stops the layout there.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,27 @@ TEST(RecordByteSourceTest, ManyPiecesAndLayersLargerThanAPiece) {
     PieceSink sink;
     ASSERT_TRUE(RecordByteSource(large).WriteTo(sink));
     EXPECT_GT(sink.pieces.size(), 4u);
+}
+
+// A small record holds a small piece: the pieces grow from the first size to the largest.
+TEST(RecordByteSourceTest, PiecesGrowToTheLargest) {
+    LayerTable layers;
+    for (int index = 0; index < 1000; ++index) {
+        const std::string number = std::to_string(index);
+        layers[u"layer-" + std::u16string(number.begin(), number.end())] = Layer(u"id", 2);
+    }
+    PieceSink sink;
+    ASSERT_TRUE(RecordByteSource(layers).WriteTo(sink));
+    ASSERT_GT(sink.pieces.size(), 6u);
+    EXPECT_LE(sink.pieces[0].size(), firstRecordChunkBytes);
+    EXPECT_GT(sink.pieces[0].size(), firstRecordChunkBytes / 2);
+    std::size_t largest = 0;
+    for (const std::string& piece : sink.pieces) {
+        EXPECT_LE(piece.size(), recordChunkBytes);
+        largest = std::max(largest, piece.size());
+    }
+    EXPECT_GT(largest, recordChunkBytes / 2);
+    EXPECT_EQ(sink.Whole(), SavedThroughTheTree(layers));
 }
 
 // A piece size below the smallest is taken as the smallest, which a number always fits.
