@@ -52,7 +52,8 @@ class FileText {
     std::optional<std::u16string_view> Units();
 
   private:
-    std::string bytes;
+    // The file's bytes as read, not zeroed first; a zero byte follows them.
+    lumenpyx::platform::FileBuffer bytes;
     std::size_t utf8Start = 0;     // the mark's length, if any
     std::int32_t utf8Length = -1;  // -1 when the text is units
     std::optional<std::u16string> units;

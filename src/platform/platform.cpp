@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace lumenpyx::platform {
 namespace {
@@ -24,6 +25,16 @@ std::optional<RegistryQueryStatus> Platform::ReadRegistryValue(
     }
     const RegistryQueryStatus status = QueryRegistryValue(*key, name, capacityBytes, value);
     CloseRegistryKey(*key);
+    return status;
+}
+
+ReadFileStatus Platform::ReadWholeFileInto(const std::u16string& path, std::uint64_t sizeLimit,
+                                           FileBuffer& buffer) {
+    std::string bytes;
+    const ReadFileStatus status = ReadWholeFile(path, sizeLimit, bytes);
+    if (status == ReadFileStatus::ok) {
+        std::memcpy(buffer.Resize(bytes.size()), bytes.data(), bytes.size());
+    }
     return status;
 }
 

@@ -84,6 +84,30 @@ enum class ReadFileStatus {
     readFailed,  // the read failed or delivered fewer bytes than the size
 };
 
+// A whole file's bytes as a read leaves them: the storage is not zeroed before the read fills
+// it, and a zero byte follows the bytes.
+class FileBuffer {
+  public:
+    // Room for size bytes (their values unset) and the zero byte after them, in place of what
+    // was held.
+    char* Resize(std::size_t size) {
+        Clear();
+        storage.reset(new char[size + 1]);
+        storage[size] = '\0';
+        length = size;
+        return storage.get();
+    }
+    void Clear() {
+        storage.reset();
+        length = 0;
+    }
+    std::string_view Bytes() const { return {storage ? storage.get() : "", length}; }
+
+  private:
+    std::unique_ptr<char[]> storage;
+    std::size_t length = 0;
+};
+
 // The steps of a replacement, in the order they are taken.
 enum class ReplaceStep {
     none,           // nothing failed: the file was replaced
@@ -237,6 +261,12 @@ class Platform {
     // held_file_retry says before it answers cannotOpen.
     virtual ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
                                          std::string& bytes) = 0;
+    // ReadWholeFile into storage that is not zeroed first, with the same bytes and answers; the
+    // buffer is left as it was unless the answer is ok. This default reads with ReadWholeFile
+    // and copies, so that a variant overriding ReadWholeFile alone sees every read; the backends
+    // read straight into the buffer.
+    virtual ReadFileStatus ReadWholeFileInto(const std::u16string& path, std::uint64_t sizeLimit,
+                                             FileBuffer& buffer);
 
     // Replaces the file's contents with the bytes, atomically: they are written to a temporary
     // file in the same folder, flushed to disk and renamed over the file. On failure the

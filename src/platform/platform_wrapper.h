@@ -1,7 +1,8 @@
 // A platform that forwards every call to a target, so that a variant (a test double, the
-// authoring tools' dry run) overrides only the operations it changes. ReplaceFileFrom is not
-// forwarded: it reaches the target through this wrapper's ReplaceFile, so that a variant which
-// refuses or watches ReplaceFile sees every replacement.
+// authoring tools' dry run) overrides only the operations it changes. ReadWholeFileInto and
+// ReplaceFileFrom are not forwarded: they reach the target through this wrapper's ReadWholeFile
+// and ReplaceFile, so that a variant which refuses or watches those sees every read and every
+// replacement.
 #pragma once
 
 #include "platform/platform.h"

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/platform_wrapper.h"
 #include "support/scoped_temporary_directory.h"
 #include "support/waiting_pipe.h"
 
@@ -106,6 +108,39 @@ TEST_F(FilesTest, ReadWholeFileOfAnEmptyFile) {
     std::string bytes = "old";
     ASSERT_EQ(platform.ReadWholeFile(PathOf(u"empty.txt"), 0, bytes), ReadFileStatus::ok);
     EXPECT_EQ(bytes, "");
+}
+
+// A read into a buffer answers as ReadWholeFile does, with the same bytes and a zero byte after
+// them, and leaves the buffer as it was when it fails; the backend's own read and the default
+// that a wrapper takes (ReadWholeFile, then a copy) alike.
+TEST_F(FilesTest, ReadWholeFileIntoAnswersAsReadWholeFile) {
+    const std::string content("first line\r\n\0second\xff", 20);
+    WriteFile(directory.Path() / "data.bin", content);
+    WriteFile(directory.Path() / "empty.txt", "");
+    std::filesystem::create_directory(directory.Path() / "folder");
+    struct ReadCase {
+        const char16_t* name;
+        std::uint64_t limit;
+    };
+    PlatformWrapper wrapper(platform);
+    for (Platform* reader : {&platform, static_cast<Platform*>(&wrapper)}) {
+        for (const ReadCase readCase :
+             {ReadCase{u"data.bin", 1024}, ReadCase{u"data.bin", 20}, ReadCase{u"data.bin", 19},
+              ReadCase{u"empty.txt", 0}, ReadCase{u"missing.txt", 1024},
+              ReadCase{u"folder", 1024}}) {
+            SCOPED_TRACE(std::filesystem::path(readCase.name).string() + " within " +
+                         std::to_string(readCase.limit));
+            std::string expected = "old";
+            const ReadFileStatus status =
+                platform.ReadWholeFile(PathOf(readCase.name), readCase.limit, expected);
+            FileBuffer buffer;
+            std::memcpy(buffer.Resize(3), "old", 3);
+            EXPECT_EQ(reader->ReadWholeFileInto(PathOf(readCase.name), readCase.limit, buffer),
+                      status);
+            EXPECT_EQ(buffer.Bytes(), expected);
+            EXPECT_EQ(buffer.Bytes().data()[buffer.Bytes().size()], '\0');
+        }
+    }
 }
 
 TEST_F(FilesTest, BackslashesSeparateFoldersOnEveryBuild) {
@@ -327,6 +362,11 @@ TEST_F(FilesTest, ReadAndAppendRefuseWhatIsNoRegularFileWithoutWaiting) {
          [](Platform& system, const std::u16string& path) {
              std::string bytes;
              return system.ReadWholeFile(path, 1024, bytes) == ReadFileStatus::cannotOpen;
+         }},
+        {"read into a buffer",
+         [](Platform& system, const std::u16string& path) {
+             FileBuffer buffer;
+             return system.ReadWholeFileInto(path, 1024, buffer) == ReadFileStatus::cannotOpen;
          }},
         {"append",
          [](Platform& system, const std::u16string& path) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/posix/native_path.h"
+#include "platform/read_storage.h"
 #include "platform/temporary_file_name.h"
 
 namespace lumenpyx::platform::posix {
@@ -223,6 +224,40 @@ class TemporaryName {
     bool renamed = false;
 };
 
+// Reads a whole regular file into fresh storage, which replaces the caller's only when every
+// byte was read.
+template <class Storage>
+ReadFileStatus ReadWholeRegularFile(const std::string& nativePath, std::uint64_t sizeLimit,
+                                    Storage& bytes) {
+    ScopedDescriptor file(OpenRegularFile(nativePath, O_RDONLY));
+    if (!file.Valid()) {
+        return ReadFileStatus::cannotOpen;
+    }
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0) {
+        return ReadFileStatus::cannotOpen;
+    }
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    if (size > sizeLimit) {
+        return ReadFileStatus::tooLarge;
+    }
+    Storage content;
+    char* const start = RoomFor(content, static_cast<std::size_t>(size));
+    std::size_t filled = 0;
+    while (filled < size) {
+        const ssize_t got = ::read(file.Get(), start + filled, size - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return ReadFileStatus::readFailed;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes = std::move(content);
+    return ReadFileStatus::ok;
+}
+
 class PosixAppendFile : public AppendFile {
   public:
     explicit PosixAppendFile(int openedDescriptor) : descriptor(openedDescriptor) {}
@@ -242,34 +277,14 @@ ReadFileStatus PosixPlatform::ReadWholeFile(const std::u16string& path, std::uin
     return ReadWholeNativeFile(NativePath(path), sizeLimit, bytes);
 }
 
+ReadFileStatus PosixPlatform::ReadWholeFileInto(const std::u16string& path, std::uint64_t sizeLimit,
+                                                FileBuffer& buffer) {
+    return ReadWholeRegularFile(NativePath(path), sizeLimit, buffer);
+}
+
 ReadFileStatus ReadWholeNativeFile(const std::string& nativePath, std::uint64_t sizeLimit,
                                    std::string& bytes) {
-    ScopedDescriptor file(OpenRegularFile(nativePath, O_RDONLY));
-    if (!file.Valid()) {
-        return ReadFileStatus::cannotOpen;
-    }
-    struct stat status {};
-    if (::fstat(file.Get(), &status) != 0) {
-        return ReadFileStatus::cannotOpen;
-    }
-    const auto size = static_cast<std::uint64_t>(status.st_size);
-    if (size > sizeLimit) {
-        return ReadFileStatus::tooLarge;
-    }
-    std::string content(static_cast<std::size_t>(size), '\0');
-    std::size_t filled = 0;
-    while (filled < content.size()) {
-        const ssize_t got = ::read(file.Get(), content.data() + filled, content.size() - filled);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return ReadFileStatus::readFailed;
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    bytes = std::move(content);
-    return ReadFileStatus::ok;
+    return ReadWholeRegularFile(nativePath, sizeLimit, bytes);
 }
 
 ReplaceFileResult ReplaceNativeFile(const std::string& nativePath, std::string_view bytes) {

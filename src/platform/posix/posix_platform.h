@@ -34,6 +34,8 @@ class PosixPlatform final : public Platform {
   public:
     ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
                                  std::string& bytes) override;
+    ReadFileStatus ReadWholeFileInto(const std::u16string& path, std::uint64_t sizeLimit,
+                                     FileBuffer& buffer) override;
     ReplaceFileResult ReplaceFile(const std::u16string& path, std::string_view bytes) override;
     std::optional<FileAttributes> QueryAttributes(const std::u16string& path) override;
     std::optional<FoundFile> FindFile(const std::u16string& path) override;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/read_storage.h"
 #include "platform/temporary_file_name.h"
 #include "platform/win32/file_handle.h"
 #include "platform/win32/wide_string.h"
@@ -215,10 +216,11 @@ bool IsReadOnlyFile(const std::u16string& path) {
            (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-}  // namespace
-
-ReadFileStatus Win32Platform::ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
-                                            std::string& bytes) {
+// Reads a whole disk file into fresh storage, which replaces the caller's only when every byte
+// was read.
+template <class Storage>
+ReadFileStatus ReadWholeDiskFile(const std::u16string& path, std::uint64_t sizeLimit,
+                                 Storage& bytes) {
     HeldFileRetry retry;
     HANDLE opened = INVALID_HANDLE_VALUE;
     do {
@@ -238,19 +240,31 @@ ReadFileStatus Win32Platform::ReadWholeFile(const std::u16string& path, std::uin
     if (fileSize > sizeLimit) {
         return ReadFileStatus::tooLarge;
     }
-    std::string content;
     // One ReadFile moves at most a 32-bit count, and the process could not hold more anyway.
-    if (fileSize > MAXDWORD || fileSize > content.max_size()) {
+    if (fileSize > MAXDWORD || fileSize > std::string().max_size()) {
         return ReadFileStatus::tooLarge;
     }
-    content.resize(static_cast<std::size_t>(fileSize));
+    Storage content;
+    char* const start = RoomFor(content, static_cast<std::size_t>(fileSize));
     DWORD read = 0;
-    if (ReadFile(file.Get(), content.data(), static_cast<DWORD>(fileSize), &read, nullptr) == 0 ||
+    if (ReadFile(file.Get(), start, static_cast<DWORD>(fileSize), &read, nullptr) == 0 ||
         read != fileSize) {
         return ReadFileStatus::readFailed;
     }
     bytes = std::move(content);
     return ReadFileStatus::ok;
+}
+
+}  // namespace
+
+ReadFileStatus Win32Platform::ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
+                                            std::string& bytes) {
+    return ReadWholeDiskFile(path, sizeLimit, bytes);
+}
+
+ReadFileStatus Win32Platform::ReadWholeFileInto(const std::u16string& path, std::uint64_t sizeLimit,
+                                                FileBuffer& buffer) {
+    return ReadWholeDiskFile(path, sizeLimit, buffer);
 }
 
 ReplaceFileResult Win32Platform::ReplaceFile(const std::u16string& path, std::string_view bytes) {
