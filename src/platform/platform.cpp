@@ -42,7 +42,10 @@ ReplaceFileResult Platform::ReplaceFileFrom(const std::u16string& path, const By
                                             RenameDurability /*durability*/) {
     // ReplaceFile makes its rename durable itself, which every durability allows.
     CollectedBytes collected;
-    bytes.WriteTo(collected);
+    if (!bytes.WriteTo(collected)) {
+        // The source stopped by itself: the system told no error.
+        return {ReplaceStep::write, 0};
+    }
     return ReplaceFile(path, collected.bytes);
 }
 

@@ -469,13 +469,17 @@ TEST_F(ReplaceFilePiecesTest, ASourceThatThrowsLeavesTheOldFile) {
 }
 
 // A source that stops without a refused piece fails the write step; the system told no error.
+// So it does through a wrapper, whose replacement collects the pieces first.
 TEST_F(ReplaceFilePiecesTest, ASourceThatStopsFailsTheWrite) {
-    const ReplaceFileResult result = SystemPlatform().ReplaceFileFrom(
-        Record(), Pieces({"new"}, Pieces::End::stops), RenameDurability::leftToCaller);
-    EXPECT_EQ(result.failedStep, ReplaceStep::write);
-    EXPECT_EQ(result.systemError, 0u);
-    EXPECT_EQ(RecordBytes(), "old record");
-    EXPECT_EQ(EntryCount(directory.Path()), 1u);
+    PlatformWrapper wrapper(SystemPlatform());
+    for (Platform* replacer : {&SystemPlatform(), static_cast<Platform*>(&wrapper)}) {
+        const ReplaceFileResult result = replacer->ReplaceFileFrom(
+            Record(), Pieces({"new"}, Pieces::End::stops), RenameDurability::leftToCaller);
+        EXPECT_EQ(result.failedStep, ReplaceStep::write);
+        EXPECT_EQ(result.systemError, 0u);
+        EXPECT_EQ(RecordBytes(), "old record");
+        EXPECT_EQ(EntryCount(directory.Path()), 1u);
+    }
 }
 
 // A file-size limit of the process stands for a disk that fills: the first piece fits, the

@@ -76,6 +76,7 @@ class LimitedBytes final : public platform::ByteSink {
 
     bool Take(std::string_view piece) override {
         if (limit.has_value() && bytes.size() + piece.size() > *limit) {
+            refused = true;
             return false;
         }
         bytes.append(piece);
@@ -83,6 +84,7 @@ class LimitedBytes final : public platform::ByteSink {
     }
 
     std::string bytes;
+    bool refused = false;
 
   private:
     std::optional<std::size_t> limit;
@@ -484,7 +486,7 @@ platform::ReplaceFileResult MemoryPlatform::ReplaceFileFrom(
     // Written without the lock held, as a source may take its time.
     LimitedBytes written(writeLimit);
     if (!bytes.WriteTo(written)) {
-        return {platform::ReplaceStep::write, diskFull};
+        return {platform::ReplaceStep::write, written.refused ? diskFull : 0};
     }
     std::lock_guard<std::mutex> guard(mutex);
     Entry& entry = entries[key];
