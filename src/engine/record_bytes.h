@@ -1,6 +1,6 @@
 // The record file's bytes written straight from the layer table: the bytes Document::SaveFile
 // writes for the document that WriteLayer builds from the table, without that document or its
-// UTF-16 text, so a save holds the table and the bytes alone.
+// UTF-16 text; a save lays them out piece by piece and holds the table and one piece alone.
 #pragma once
 
 #include <cstddef>
