@@ -37,7 +37,8 @@ class ExperimentManager {
     // lines and answer.
     bool SaveRecord();
     // Writes the table as the record, without a report or a log line: the failed step, if any.
-    platform::ReplaceFileResult WriteRecord();
+    // With leftToCaller the caller flushes the record's folder afterwards.
+    platform::ReplaceFileResult WriteRecord(platform::RenameDurability durability);
     // Reports and logs every strategy of the table as the save does, then logs the record's
     // path, as the save's look-up of it always did.
     void ReportRecord();

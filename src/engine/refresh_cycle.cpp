@@ -91,9 +91,14 @@ std::int32_t ExperimentManager::Start(const char16_t* dataDirectory) {
 // read the saved table alone, so they follow the lock's release: the next process need not wait
 // for them, and they still say and log what they always did, in the same order. A failed save's
 // line comes last, where the save's own look-up of the record's path has always ended the cycle.
+// The folder's flush, which makes the new record's name durable, follows the release too: the
+// record is whole on disk either way, and the next process reads it at once.
 void ExperimentManager::Refresh() {
     boost::mutex::scoped_lock scope(lock);
     const platform::ReplaceFileResult written = TakeTurnWithRecord();
+    if (written) {
+        platform::CurrentPlatform().FlushFolder(RecordFilePath(dataDir));
+    }
     ReportRecord();
     if (!written) {
         LogSaveFailure(written);
@@ -112,7 +117,7 @@ platform::ReplaceFileResult ExperimentManager::TakeTurnWithRecord() {
     if (recordLock.status == platform::FileLockStatus::held) {
         platform::CurrentPlatform().RemoveStaleTemporaryFiles(recordPath);
     }
-    return WriteRecord();
+    return WriteRecord(platform::RenameDurability::leftToCaller);
 }
 
 bool ExperimentManager::LoadRecord() {
@@ -151,7 +156,8 @@ bool ExperimentManager::UpdateFromConfig() {
 }
 
 bool ExperimentManager::SaveRecord() {
-    const platform::ReplaceFileResult written = WriteRecord();
+    const platform::ReplaceFileResult written =
+        WriteRecord(platform::RenameDurability::flushFolder);
     ReportRecord();
     if (!written) {
         LogSaveFailure(written);
@@ -161,13 +167,11 @@ bool ExperimentManager::SaveRecord() {
     return written && !layers.empty();
 }
 
-platform::ReplaceFileResult ExperimentManager::WriteRecord() {
-    // Straight from the table: the document WriteLayer would build, its UTF-16 text and the
-    // UTF-8 copy of it are never held at once.
-    const std::string bytes = UnreportedRecordBytes(layers);
-    platform::ReplaceFileResult replaced;
-    PnJson::SaveFileBytes(RecordFilePath(dataDir).c_str(), bytes, &replaced);
-    return replaced;
+platform::ReplaceFileResult ExperimentManager::WriteRecord(platform::RenameDurability durability) {
+    // Straight from the table, piece by piece into the temporary file: neither the document
+    // WriteLayer would build, nor its text, nor the whole record's bytes are ever held.
+    return PnJson::SaveFileFrom(RecordFilePath(dataDir).c_str(), RecordByteSource(layers),
+                                durability);
 }
 
 void ExperimentManager::ReportRecord() {

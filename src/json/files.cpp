@@ -63,25 +63,6 @@ std::optional<std::u16string> DecodeData(const Encoding& encoding, std::string_v
     return CurrentPlatform().MultiByteToUtf16(*encoding.codePage, data.substr(0, data.find('\0')));
 }
 
-// The whole file's bytes; empty when it cannot be read or no memory is left for them, which
-// sets tooLarge when given, as does a file larger than a read takes.
-std::optional<std::string> ReadBytes(const char16_t* path, bool* tooLarge = nullptr) {
-    std::string bytes;
-    lumenpyx::platform::ReadFileStatus status = lumenpyx::platform::ReadFileStatus::ok;
-    try {
-        status = CurrentPlatform().ReadWholeFile(path, largestFileSize, bytes);
-    } catch (const std::bad_alloc&) {
-        status = lumenpyx::platform::ReadFileStatus::tooLarge;
-    }
-    if (tooLarge != nullptr) {
-        *tooLarge = status == lumenpyx::platform::ReadFileStatus::tooLarge;
-    }
-    if (status != lumenpyx::platform::ReadFileStatus::ok) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
 // The length of the UTF-8 text the bytes hold as they are, or -1: after the mark when they are
 // well-formed; without a mark when they are ASCII, which every ANSI code page reads as ASCII.
 std::int32_t Utf8TextLength(std::string_view bytes) {
@@ -109,6 +90,26 @@ std::int32_t ParsedLength(std::u16string_view text) {
         std::min<std::size_t>(length, std::numeric_limits<std::int32_t>::max()));
 }
 
+// The whole file's bytes, in storage not zeroed first; empty when it cannot be read or no memory
+// is left for them, which sets tooLarge when given, as does a file larger than a read takes.
+std::optional<lumenpyx::platform::FileBuffer> ReadBytes(const char16_t* path,
+                                                        bool* tooLarge = nullptr) {
+    lumenpyx::platform::FileBuffer buffer;
+    lumenpyx::platform::ReadFileStatus status = lumenpyx::platform::ReadFileStatus::ok;
+    try {
+        status = CurrentPlatform().ReadWholeFileInto(path, largestFileSize, buffer);
+    } catch (const std::bad_alloc&) {
+        status = lumenpyx::platform::ReadFileStatus::tooLarge;
+    }
+    if (tooLarge != nullptr) {
+        *tooLarge = status == lumenpyx::platform::ReadFileStatus::tooLarge;
+    }
+    if (status != lumenpyx::platform::ReadFileStatus::ok) {
+        return std::nullopt;
+    }
+    return buffer;
+}
+
 // Replaces the file by the bytes; empty bytes leave it empty and answer 0.
 int ReplaceWithBytes(const char16_t* path, std::string_view bytes,
                      lumenpyx::platform::ReplaceFileResult* replaced = nullptr) {
@@ -122,16 +123,16 @@ int ReplaceWithBytes(const char16_t* path, std::string_view bytes,
 }  // namespace
 
 std::optional<FileText> FileText::Read(const char16_t* path, bool* tooLarge) {
-    std::optional<std::string> bytes = ReadBytes(path, tooLarge);
+    std::optional<lumenpyx::platform::FileBuffer> bytes = ReadBytes(path, tooLarge);
     if (!bytes.has_value()) {
         return std::nullopt;
     }
     FileText text;
-    text.utf8Start = EncodingOf(*bytes).mark.size();
-    text.utf8Length = Utf8TextLength(*bytes);
+    text.utf8Start = EncodingOf(bytes->Bytes()).mark.size();
+    text.utf8Length = Utf8TextLength(bytes->Bytes());
     if (text.utf8Length < 0) {
         // Decoded at once, and the bytes go before anything reads the text.
-        text.units = DecodeBytes(*bytes);
+        text.units = DecodeBytes(bytes->Bytes());
         if (!text.units.has_value()) {
             return std::nullopt;
         }
@@ -145,13 +146,13 @@ std::string_view FileText::Utf8() const {
     if (utf8Length < 0) {
         return {};
     }
-    return std::string_view(bytes).substr(utf8Start, static_cast<std::size_t>(utf8Length));
+    return bytes.Bytes().substr(utf8Start, static_cast<std::size_t>(utf8Length));
 }
 
 std::optional<std::u16string_view> FileText::Units() {
     if (!units.has_value()) {
-        units = DecodeBytes(bytes);
-        std::string().swap(bytes);
+        units = DecodeBytes(bytes.Bytes());
+        bytes.Clear();
         utf8Length = -1;
         if (!units.has_value()) {
             return std::nullopt;
@@ -210,6 +211,16 @@ int SaveFileBytes(const char16_t* path, std::string_view bytes,
     return ReplaceWithBytes(path, bytes, replaced);
 }
 
+lumenpyx::platform::ReplaceFileResult SaveFileFrom(
+    const char16_t* path, const lumenpyx::platform::ByteSource& bytes,
+    lumenpyx::platform::RenameDurability durability) {
+    if (path == nullptr) {
+        return {};
+    }
+    EnsureParentDirectories(path);
+    return CurrentPlatform().ReplaceFileFrom(path, bytes, durability);
+}
+
 int Document::LoadFile(const char16_t* path) {
     ReplaceRoot(nullptr);
     error = Error();
@@ -219,8 +230,8 @@ int Document::LoadFile(const char16_t* path) {
     // The whole tree is built from units, so the bytes are decoded at once, without the check
     // that would keep them as UTF-8, and go before the parse.
     std::optional<std::u16string> text;
-    if (std::optional<std::string> bytes = ReadBytes(path)) {
-        text = DecodeBytes(*bytes);
+    if (std::optional<lumenpyx::platform::FileBuffer> bytes = ReadBytes(path)) {
+        text = DecodeBytes(bytes->Bytes());
     }
     if (!text.has_value()) {
         return 0;

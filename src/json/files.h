@@ -52,7 +52,8 @@ class FileText {
     std::optional<std::u16string_view> Units();
 
   private:
-    std::string bytes;
+    // The file's bytes as read, not zeroed first; a zero byte follows them.
+    lumenpyx::platform::FileBuffer bytes;
     std::size_t utf8Start = 0;     // the mark's length, if any
     std::int32_t utf8Length = -1;  // -1 when the text is units
     std::optional<std::u16string> units;
@@ -65,5 +66,12 @@ class FileText {
 // null path: nothing failed, nothing was tried).
 int SaveFileBytes(const char16_t* path, std::string_view bytes,
                   lumenpyx::platform::ReplaceFileResult* replaced = nullptr);
+
+// SaveFileBytes of the bytes a source hands over, written as they come, with the rename's
+// durability as the platform's ReplaceFileFrom takes it; answers what the replacement answered
+// (for a null path: nothing failed, nothing was tried).
+lumenpyx::platform::ReplaceFileResult SaveFileFrom(const char16_t* path,
+                                                   const lumenpyx::platform::ByteSource& bytes,
+                                                   lumenpyx::platform::RenameDurability durability);
 
 }  // namespace PnJson

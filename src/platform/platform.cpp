@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace lumenpyx::platform {
 namespace {
@@ -25,6 +26,27 @@ std::optional<RegistryQueryStatus> Platform::ReadRegistryValue(
     const RegistryQueryStatus status = QueryRegistryValue(*key, name, capacityBytes, value);
     CloseRegistryKey(*key);
     return status;
+}
+
+ReadFileStatus Platform::ReadWholeFileInto(const std::u16string& path, std::uint64_t sizeLimit,
+                                           FileBuffer& buffer) {
+    std::string bytes;
+    const ReadFileStatus status = ReadWholeFile(path, sizeLimit, bytes);
+    if (status == ReadFileStatus::ok) {
+        std::memcpy(buffer.Resize(bytes.size()), bytes.data(), bytes.size());
+    }
+    return status;
+}
+
+ReplaceFileResult Platform::ReplaceFileFrom(const std::u16string& path, const ByteSource& bytes,
+                                            RenameDurability /*durability*/) {
+    // ReplaceFile makes its rename durable itself, which every durability allows.
+    CollectedBytes collected;
+    if (!bytes.WriteTo(collected)) {
+        // The source stopped by itself: the system told no error.
+        return {ReplaceStep::write, 0};
+    }
+    return ReplaceFile(path, collected.bytes);
 }
 
 ScopedPlatform::ScopedPlatform(Platform& platform)

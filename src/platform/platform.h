@@ -84,6 +84,30 @@ enum class ReadFileStatus {
     readFailed,  // the read failed or delivered fewer bytes than the size
 };
 
+// A whole file's bytes as a read leaves them: the storage is not zeroed before the read fills
+// it, and a zero byte follows the bytes.
+class FileBuffer {
+  public:
+    // Room for size bytes (their values unset) and the zero byte after them, in place of what
+    // was held.
+    char* Resize(std::size_t size) {
+        Clear();
+        storage.reset(new char[size + 1]);
+        storage[size] = '\0';
+        length = size;
+        return storage.get();
+    }
+    void Clear() {
+        storage.reset();
+        length = 0;
+    }
+    std::string_view Bytes() const { return {storage ? storage.get() : "", length}; }
+
+  private:
+    std::unique_ptr<char[]> storage;
+    std::size_t length = 0;
+};
+
 // The steps of a replacement, in the order they are taken.
 enum class ReplaceStep {
     none,           // nothing failed: the file was replaced
@@ -100,6 +124,53 @@ struct ReplaceFileResult {
     std::uint32_t systemError = 0;
 
     explicit operator bool() const { return failedStep == ReplaceStep::none; }
+};
+
+// Whether a replacement makes its rename durable itself, or leaves that to the caller's later
+// FlushFolder of the path (so that it can happen after a lock is released).
+enum class RenameDurability {
+    flushFolder,
+    leftToCaller,
+};
+
+// Takes bytes piece by piece, in order.
+class ByteSink {
+  public:
+    virtual ~ByteSink() = default;
+    // False when the piece could not be taken whole: the bytes stop there. The piece's storage
+    // is the source's, valid during the call alone.
+    virtual bool Take(std::string_view piece) = 0;
+};
+
+// Bytes laid out piece by piece as they are handed over, so that they are never all held at
+// once.
+class ByteSource {
+  public:
+    virtual ~ByteSource() = default;
+    // Hands every piece to the sink, in order, stopping at the first the sink refuses; false
+    // then. The same bytes on every call.
+    virtual bool WriteTo(ByteSink& sink) const = 0;
+};
+
+// Bytes already held whole, handed over as one piece.
+class BytesInOnePiece final : public ByteSource {
+  public:
+    explicit BytesInOnePiece(std::string_view whole) : bytes(whole) {}
+    bool WriteTo(ByteSink& sink) const override { return sink.Take(bytes); }
+
+  private:
+    std::string_view bytes;
+};
+
+// Holds every piece it takes, in order, as one string.
+class CollectedBytes final : public ByteSink {
+  public:
+    bool Take(std::string_view piece) override {
+        bytes.append(piece);
+        return true;
+    }
+
+    std::string bytes;
 };
 
 // Code pages of the multi-byte conversions.
@@ -190,6 +261,12 @@ class Platform {
     // held_file_retry says before it answers cannotOpen.
     virtual ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
                                          std::string& bytes) = 0;
+    // ReadWholeFile into storage that is not zeroed first, with the same bytes and answers; the
+    // buffer is left as it was unless the answer is ok. This default reads with ReadWholeFile
+    // and copies, so that a variant overriding ReadWholeFile alone sees every read; the backends
+    // read straight into the buffer.
+    virtual ReadFileStatus ReadWholeFileInto(const std::u16string& path, std::uint64_t sizeLimit,
+                                             FileBuffer& buffer);
 
     // Replaces the file's contents with the bytes, atomically: they are written to a temporary
     // file in the same folder, flushed to disk and renamed over the file. On failure the
@@ -202,6 +279,22 @@ class Platform {
     // again while another program's handle refuses them (the errors of ReadWholeFile), within
     // one held_file_retry budget for the whole replacement.
     virtual ReplaceFileResult ReplaceFile(const std::u16string& path, std::string_view bytes) = 0;
+
+    // ReplaceFile of the bytes the source hands over, written into the temporary file as they
+    // come, with the same steps and answers: a piece that cannot be written fails the write
+    // step. With leftToCaller the rename is not made durable here: a later FlushFolder of the
+    // path does that (Windows' rename is written through, so there it has nothing to wait for).
+    // An exception from the source leaves the previous file whole and no temporary file. This
+    // default collects the bytes and calls ReplaceFile, so that a variant overriding ReplaceFile
+    // alone sees every replacement; the backends write the pieces as they come.
+    virtual ReplaceFileResult ReplaceFileFrom(const std::u16string& path, const ByteSource& bytes,
+                                              RenameDurability durability);
+
+    // Makes the renames ReplaceFileFrom did in the folder of the path durable. POSIX: flushes
+    // the folder; a failure is ignored, as the replacements are whole either way. Windows:
+    // nothing, as MoveFileExW with MOVEFILE_WRITE_THROUGH returns only once the rename is on
+    // disk.
+    virtual void FlushFolder(const std::u16string& path) = 0;
 
     // GetFileAttributesW: empty when nothing exists at the path.
     virtual std::optional<FileAttributes> QueryAttributes(const std::u16string& path) = 0;

@@ -37,6 +37,10 @@ std::size_t PlatformWrapper::RemoveStaleTemporaryFiles(const std::u16string& pat
     return target.RemoveStaleTemporaryFiles(path);
 }
 
+void PlatformWrapper::FlushFolder(const std::u16string& path) {
+    target.FlushFolder(path);
+}
+
 std::uint32_t PlatformWrapper::ExecutablePath(std::u16string& path) {
     return target.ExecutablePath(path);
 }

@@ -1,5 +1,8 @@
 // A platform that forwards every call to a target, so that a variant (a test double, the
-// authoring tools' dry run) overrides only the operations it changes.
+// authoring tools' dry run) overrides only the operations it changes. ReadWholeFileInto and
+// ReplaceFileFrom are not forwarded: they reach the target through this wrapper's ReadWholeFile
+// and ReplaceFile, so that a variant which refuses or watches those sees every read and every
+// replacement.
 #pragma once
 
 #include "platform/platform.h"
@@ -21,6 +24,7 @@ class PlatformWrapper : public Platform {
     std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path, bool truncate) override;
     FileLockAnswer LockFile(const std::u16string& path, std::uint32_t waitMilliseconds) override;
     std::size_t RemoveStaleTemporaryFiles(const std::u16string& path) override;
+    void FlushFolder(const std::u16string& path) override;
     std::uint32_t ExecutablePath(std::u16string& path) override;
     std::optional<std::u16string> RoamingAppDataFolder() override;
     std::optional<RegistryKey> OpenRegistryKey(RegistryRoot root, const std::u16string& subKey,

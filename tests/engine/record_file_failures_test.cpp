@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/experiment_manager.h"
+#include "engine/record_bytes.h"
 #include "engine_fixture.h"
 #include "platform/platform.h"
 #include "platform/platform_wrapper.h"
@@ -87,6 +88,31 @@ TEST(RecordFileFailuresTest, AFailedSaveLogsItsStepAndErrorCodeLast) {
         EXPECT_EQ(fixture.Platform().FileBytes(recordPath), oldRecord);
         EXPECT_EQ(manager.QueryStrategy(u"A"), 4);
     }
+}
+
+// The record goes to disk piece by piece: a disk that fills in its second piece fails the write
+// step with the system's code, and the old record stays whole.
+TEST(RecordFileFailuresTest, AWriteFailingInTheSecondPieceLeavesTheOldRecord) {
+    EngineFixture fixture;
+    fixture.Platform().AddFile(recordPath, oldRecord);
+    std::string manyLayers = "[";
+    for (int index = 0; index < 600; ++index) {
+        manyLayers += (index == 0 ? "" : ",") + std::string("{\"id\":\"layer-") +
+                      std::to_string(index) +
+                      "\",\"ver\":1,\"consistent\":1,\"strategies\":[{\"id\":4,"
+                      "\"percentage\":100}]}";
+    }
+    fixture.Platform().AddFile(configurationPath, manyLayers + "]");
+    fixture.Platform().SetReplacementWriteLimit(recordChunkBytes + 1);
+
+    ExperimentManager manager;
+    EXPECT_EQ(manager.Start(dataDirectory.c_str()), 1);
+    ASSERT_GT(UnreportedRecordBytes(manager.layers).size(), 2 * recordChunkBytes);
+    const std::vector<std::u16string> lines = fixture.LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), u"save local abtest record failed : write error 112");
+    EXPECT_EQ(fixture.Platform().FileBytes(recordPath), oldRecord);
+    EXPECT_EQ(manager.QueryStrategy(u"layer-599"), 4);
 }
 
 TEST(RecordFileFailuresTest, AnEmptyTableAddsNoLine) {

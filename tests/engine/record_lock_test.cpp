@@ -90,6 +90,77 @@ TEST(RecordLockTest, ReleasedBeforeTheReports) {
     EXPECT_EQ(manager.QueryStrategy(u"B"), 7);
 }
 
+// Notes how each replacement leaves its rename's durability, and when the folder is flushed:
+// how many locks are held then and how many reports were made before it.
+class DurabilityWitness : public platform::PlatformWrapper {
+  public:
+    explicit DurabilityWitness(testing::MemoryPlatform& memoryPlatform)
+        : PlatformWrapper(memoryPlatform), memory(memoryPlatform) {}
+
+    platform::ReplaceFileResult ReplaceFileFrom(const std::u16string& path,
+                                                const platform::ByteSource& bytes,
+                                                platform::RenameDurability durability) override {
+        steps.push_back(durability == platform::RenameDurability::flushFolder
+                            ? "replace, folder flushed"
+                            : "replace, folder left");
+        return memory.ReplaceFileFrom(path, bytes, durability);
+    }
+    void FlushFolder(const std::u16string& path) override {
+        steps.push_back("flush folder, " + std::to_string(memory.HeldLockCount()) +
+                        " locks held, " + std::to_string(EngineFixture::Calls().size()) +
+                        " reporter calls before");
+        PlatformWrapper::FlushFolder(path);
+    }
+
+    std::vector<std::string> steps;
+
+  private:
+    testing::MemoryPlatform& memory;
+};
+
+// The cycle's write leaves the folder's flush until the lock is released, and makes it before
+// the reports, so that the record is durable before the start returns. A failed write renamed
+// nothing, so nothing is flushed.
+TEST(RecordLockTest, FolderFlushedAfterTheReleaseAndBeforeTheReports) {
+    for (const bool diskFull : {false, true}) {
+        SCOPED_TRACE(diskFull);
+        EngineFixture fixture;
+        fixture.Platform().AddFile(configurationPath, configuration);
+        if (diskFull) {
+            fixture.Platform().SetReplacementWriteLimit(0);
+        }
+        DurabilityWitness witness(fixture.Platform());
+        platform::ScopedPlatform installed(witness);
+        ExperimentManager manager;
+        EXPECT_EQ(manager.Start(dataDirectory.c_str()), 1);
+
+        std::vector<std::string> expected = {"replace, folder left"};
+        if (!diskFull) {
+            expected.push_back("flush folder, 0 locks held, 0 reporter calls before");
+        }
+        EXPECT_EQ(witness.steps, expected);
+        EXPECT_FALSE(EngineFixture::Calls().empty());
+        EXPECT_EQ(
+            fixture.Platform().FolderFlushRequests(),
+            diskFull ? std::vector<std::u16string>{} : std::vector<std::u16string>{recordPath});
+    }
+}
+
+// A save outside the cycle (the authoring tools' edits) takes no lock of its own: its rename is
+// made durable with the replacement.
+TEST(RecordLockTest, SaveOutsideTheCycleFlushesTheFolderWithTheReplacement) {
+    EngineFixture fixture;
+    DurabilityWitness witness(fixture.Platform());
+    platform::ScopedPlatform installed(witness);
+    ExperimentManager manager;
+    manager.Start(dataDirectory.c_str());
+    witness.steps.clear();
+    const std::u16string id = u"A";
+    manager.layers[id].id = id;
+    EXPECT_TRUE(manager.SaveRecord());
+    EXPECT_EQ(witness.steps, std::vector<std::string>{"replace, folder flushed"});
+}
+
 TEST(RecordLockTest, ReleasedWhenAnExceptionLeavesTheCycle) {
     EngineFixture fixture;
     fixture.Platform().AddFile(configurationPath, configuration);

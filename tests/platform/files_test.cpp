@@ -3,16 +3,28 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <iterator>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
+#include "platform/platform_wrapper.h"
 #include "support/scoped_temporary_directory.h"
 #include "support/waiting_pipe.h"
+
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace lumenpyx::platform {
 namespace {
@@ -96,6 +108,39 @@ TEST_F(FilesTest, ReadWholeFileOfAnEmptyFile) {
     std::string bytes = "old";
     ASSERT_EQ(platform.ReadWholeFile(PathOf(u"empty.txt"), 0, bytes), ReadFileStatus::ok);
     EXPECT_EQ(bytes, "");
+}
+
+// A read into a buffer answers as ReadWholeFile does, with the same bytes and a zero byte after
+// them, and leaves the buffer as it was when it fails; the backend's own read and the default
+// that a wrapper takes (ReadWholeFile, then a copy) alike.
+TEST_F(FilesTest, ReadWholeFileIntoAnswersAsReadWholeFile) {
+    const std::string content("first line\r\n\0second\xff", 20);
+    WriteFile(directory.Path() / "data.bin", content);
+    WriteFile(directory.Path() / "empty.txt", "");
+    std::filesystem::create_directory(directory.Path() / "folder");
+    struct ReadCase {
+        const char16_t* name;
+        std::uint64_t limit;
+    };
+    PlatformWrapper wrapper(platform);
+    for (Platform* reader : {&platform, static_cast<Platform*>(&wrapper)}) {
+        for (const ReadCase readCase :
+             {ReadCase{u"data.bin", 1024}, ReadCase{u"data.bin", 20}, ReadCase{u"data.bin", 19},
+              ReadCase{u"empty.txt", 0}, ReadCase{u"missing.txt", 1024},
+              ReadCase{u"folder", 1024}}) {
+            SCOPED_TRACE(std::filesystem::path(readCase.name).string() + " within " +
+                         std::to_string(readCase.limit));
+            std::string expected = "old";
+            const ReadFileStatus status =
+                platform.ReadWholeFile(PathOf(readCase.name), readCase.limit, expected);
+            FileBuffer buffer;
+            std::memcpy(buffer.Resize(3), "old", 3);
+            EXPECT_EQ(reader->ReadWholeFileInto(PathOf(readCase.name), readCase.limit, buffer),
+                      status);
+            EXPECT_EQ(buffer.Bytes(), expected);
+            EXPECT_EQ(buffer.Bytes().data()[buffer.Bytes().size()], '\0');
+        }
+    }
 }
 
 TEST_F(FilesTest, BackslashesSeparateFoldersOnEveryBuild) {
@@ -318,6 +363,11 @@ TEST_F(FilesTest, ReadAndAppendRefuseWhatIsNoRegularFileWithoutWaiting) {
              std::string bytes;
              return system.ReadWholeFile(path, 1024, bytes) == ReadFileStatus::cannotOpen;
          }},
+        {"read into a buffer",
+         [](Platform& system, const std::u16string& path) {
+             FileBuffer buffer;
+             return system.ReadWholeFileInto(path, 1024, buffer) == ReadFileStatus::cannotOpen;
+         }},
         {"append",
          [](Platform& system, const std::u16string& path) {
              return system.OpenAppendFile(path, false) == nullptr;
@@ -352,6 +402,113 @@ TEST_F(FilesTest, ReadAndAppendRefuseWhatIsNoRegularFileWithoutWaiting) {
             EXPECT_TRUE(refused.get());
         }
     }
+}
+
+// A replacement written from a source piece by piece: the pieces reach the file in order, and
+// a source that throws or stops, or a disk that fills in the second piece, leaves the old file
+// whole and no temporary file.
+// The pieces given, in order; then, when asked, a throw or a stop in place of the next one.
+class Pieces final : public ByteSource {
+  public:
+    enum class End { whole, throws, stops };
+
+    Pieces(std::vector<std::string> givenPieces, End givenEnd = End::whole)
+        : pieces(std::move(givenPieces)), end(givenEnd) {}
+
+    bool WriteTo(ByteSink& sink) const override {
+        for (const std::string& piece : pieces) {
+            if (!sink.Take(piece)) {
+                return false;
+            }
+        }
+        if (end == End::throws) {
+            throw std::runtime_error("source failed");
+        }
+        return end == End::whole;
+    }
+
+  private:
+    std::vector<std::string> pieces;
+    End end;
+};
+
+class ReplaceFilePiecesTest : public ::testing::Test {
+  protected:
+    ReplaceFilePiecesTest() {
+        std::ofstream(directory.Path() / "record.json", std::ios::binary) << "old record";
+    }
+
+    std::u16string Record() const { return directory.Text() + u"record.json"; }
+    std::string RecordBytes() const { return ReadFile(directory.Path() / "record.json"); }
+
+    ScopedTemporaryDirectory directory;
+};
+
+TEST_F(ReplaceFilePiecesTest, PiecesReachTheFileInOrder) {
+    for (const RenameDurability durability :
+         {RenameDurability::flushFolder, RenameDurability::leftToCaller}) {
+        const std::string large(200000, 'x');
+        EXPECT_TRUE(SystemPlatform().ReplaceFileFrom(
+            Record(), Pieces({"first ", "", large, "\r\n", std::string("\0last", 5)}), durability));
+        SystemPlatform().FlushFolder(Record());
+        EXPECT_EQ(RecordBytes(), "first " + large + "\r\n" + std::string("\0last", 5));
+        EXPECT_EQ(EntryCount(directory.Path()), 1u);
+    }
+    EXPECT_TRUE(
+        SystemPlatform().ReplaceFileFrom(Record(), Pieces({}), RenameDurability::leftToCaller));
+    EXPECT_EQ(RecordBytes(), "");
+}
+
+TEST_F(ReplaceFilePiecesTest, ASourceThatThrowsLeavesTheOldFile) {
+    EXPECT_THROW(
+        SystemPlatform().ReplaceFileFrom(Record(), Pieces({"new ", "bytes"}, Pieces::End::throws),
+                                         RenameDurability::leftToCaller),
+        std::runtime_error);
+    EXPECT_EQ(RecordBytes(), "old record");
+    EXPECT_EQ(EntryCount(directory.Path()), 1u);
+}
+
+// A source that stops without a refused piece fails the write step; the system told no error.
+// So it does through a wrapper, whose replacement collects the pieces first.
+TEST_F(ReplaceFilePiecesTest, ASourceThatStopsFailsTheWrite) {
+    PlatformWrapper wrapper(SystemPlatform());
+    for (Platform* replacer : {&SystemPlatform(), static_cast<Platform*>(&wrapper)}) {
+        const ReplaceFileResult result = replacer->ReplaceFileFrom(
+            Record(), Pieces({"new"}, Pieces::End::stops), RenameDurability::leftToCaller);
+        EXPECT_EQ(result.failedStep, ReplaceStep::write);
+        EXPECT_EQ(result.systemError, 0u);
+        EXPECT_EQ(RecordBytes(), "old record");
+        EXPECT_EQ(EntryCount(directory.Path()), 1u);
+    }
+}
+
+// A file-size limit of the process stands for a disk that fills: the first piece fits, the
+// second does not.
+TEST_F(ReplaceFilePiecesTest, ADiskFullInTheSecondPieceFailsTheWriteWithTheSystemsCode) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no file-size limit of a process";
+#else
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Past the limit a write answers EFBIG, rather than the signal ending the process.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100000, 100000};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            ::_exit(2);
+        }
+        const ReplaceFileResult result = SystemPlatform().ReplaceFileFrom(
+            Record(), Pieces({std::string(65536, 'a'), std::string(65536, 'b'), "c"}),
+            RenameDurability::leftToCaller);
+        ::_exit(result.failedStep == ReplaceStep::write && result.systemError == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another answer than write, EFBIG; 2: no limit set";
+    EXPECT_EQ(RecordBytes(), "old record");
+    EXPECT_EQ(EntryCount(directory.Path()), 1u);
+#endif
 }
 
 }  // namespace

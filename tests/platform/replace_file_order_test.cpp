@@ -1,5 +1,5 @@
 // The order of the system calls that replace a file: the new bytes reach the disk before the
-// rename makes them the file, and the folder after it.
+// rename makes them the file, and the folder after it, or at the caller's later flush.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,6 +65,28 @@ TEST(ReplaceFileOrder, FlushesTheNewBytesBeforeTheRenameAndTheFolderAfterIt) {
     ASSERT_TRUE(replaced);
     const std::vector<std::string> expected = {"flush file of 6 bytes", "rename", "flush folder"};
     EXPECT_EQ(calls, expected);
+#endif
+}
+
+// A replacement that leaves its rename's durability to the caller flushes no folder; the
+// caller's FlushFolder does, later.
+TEST(ReplaceFileOrder, LeavesTheFolderToTheCallersFlush) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the Windows calls come through the import table, which a test program "
+                    "cannot replace";
+#else
+    testing::ScopedTemporaryDirectory directory;
+    const std::u16string record = directory.Text() + u"record.json";
+    calls.clear();
+    recording = true;
+    const bool replaced = static_cast<bool>(SystemPlatform().ReplaceFileFrom(
+        record, BytesInOnePiece("pieces"), RenameDurability::leftToCaller));
+    const std::vector<std::string> replacement = calls;
+    SystemPlatform().FlushFolder(record);
+    recording = false;
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replacement, (std::vector<std::string>{"flush file of 6 bytes", "rename"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"flush file of 6 bytes", "rename", "flush folder"}));
 #endif
 }
 

@@ -24,6 +24,7 @@ constexpr std::int64_t latestConvertibleSeconds = 32535244799;
 constexpr std::uint32_t pathNotFound = 3;       // ERROR_PATH_NOT_FOUND: no folder for the file
 constexpr std::uint32_t accessDenied = 5;       // ERROR_ACCESS_DENIED
 constexpr std::uint32_t sharingViolation = 32;  // ERROR_SHARING_VIOLATION: held open elsewhere
+constexpr std::uint32_t diskFull = 112;         // ERROR_DISK_FULL
 
 std::u16string FoldName(const std::u16string& name) {
     return platform::FoldAsciiCase(name);
@@ -67,6 +68,27 @@ std::int64_t FloorDivide(std::int64_t value, std::int64_t divisor) {
     const std::int64_t quotient = value / divisor;
     return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
 }
+
+// The bytes of a replacement as they come, up to a limit of the disk's room.
+class LimitedBytes final : public platform::ByteSink {
+  public:
+    explicit LimitedBytes(std::optional<std::size_t> writeLimit) : limit(writeLimit) {}
+
+    bool Take(std::string_view piece) override {
+        if (limit.has_value() && bytes.size() + piece.size() > *limit) {
+            refused = true;
+            return false;
+        }
+        bytes.append(piece);
+        return true;
+    }
+
+    std::string bytes;
+    bool refused = false;
+
+  private:
+    std::optional<std::size_t> limit;
+};
 
 }  // namespace
 
@@ -217,6 +239,16 @@ std::size_t MemoryPlatform::HeldLockCount() const {
 std::vector<std::pair<std::u16string, std::uint32_t>> MemoryPlatform::LockRequests() const {
     std::lock_guard<std::mutex> guard(mutex);
     return lockRequests;
+}
+
+void MemoryPlatform::SetReplacementWriteLimit(std::optional<std::size_t> bytes) {
+    std::lock_guard<std::mutex> guard(mutex);
+    replacementWriteLimit = bytes;
+}
+
+std::vector<std::u16string> MemoryPlatform::FolderFlushRequests() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return folderFlushRequests;
 }
 
 std::vector<std::u16string> MemoryPlatform::StaleRemovalRequests() const {
@@ -428,23 +460,45 @@ ReadFileStatus MemoryPlatform::ReadWholeFile(const std::u16string& path, std::ui
 
 platform::ReplaceFileResult MemoryPlatform::ReplaceFile(const std::u16string& path,
                                                         std::string_view bytes) {
-    std::lock_guard<std::mutex> guard(mutex);
+    return ReplaceFileFrom(path, platform::BytesInOnePiece(bytes),
+                           platform::RenameDurability::flushFolder);
+}
+
+platform::ReplaceFileResult MemoryPlatform::ReplaceFileFrom(
+    const std::u16string& path, const platform::ByteSource& bytes,
+    platform::RenameDurability /*durability*/) {
     const std::u16string key = FoldPath(path);
-    if (!ParentExists(key)) {
-        return {platform::ReplaceStep::temporaryFile, pathNotFound};
+    std::optional<std::size_t> writeLimit;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (!ParentExists(key)) {
+            return {platform::ReplaceStep::temporaryFile, pathNotFound};
+        }
+        const Entry* existing = FindEntry(key);
+        if (existing != nullptr && existing->locked) {
+            return {platform::ReplaceStep::replace, sharingViolation};
+        }
+        if (existing != nullptr && (existing->directory || existing->readOnly)) {
+            return {platform::ReplaceStep::replace, accessDenied};
+        }
+        writeLimit = replacementWriteLimit;
     }
-    Entry* existing = FindEntry(key);
-    if (existing != nullptr && existing->locked) {
-        return {platform::ReplaceStep::replace, sharingViolation};
+    // Written without the lock held, as a source may take its time.
+    LimitedBytes written(writeLimit);
+    if (!bytes.WriteTo(written)) {
+        return {platform::ReplaceStep::write, written.refused ? diskFull : 0};
     }
-    if (existing != nullptr && (existing->directory || existing->readOnly)) {
-        return {platform::ReplaceStep::replace, accessDenied};
-    }
+    std::lock_guard<std::mutex> guard(mutex);
     Entry& entry = entries[key];
     entry = Entry{};
-    entry.bytes.assign(bytes);
+    entry.bytes = std::move(written.bytes);
     entry.lastWriteUtc = CalendarFieldsOf(utcSeconds);
     return {};
+}
+
+void MemoryPlatform::FlushFolder(const std::u16string& path) {
+    std::lock_guard<std::mutex> guard(mutex);
+    folderFlushRequests.push_back(path);
 }
 
 std::optional<platform::FileAttributes> MemoryPlatform::QueryAttributes(

@@ -64,6 +64,11 @@ class MemoryPlatform : public platform::Platform {
     std::size_t HeldLockCount() const;
     // The paths and waits LockFile was called with, in order.
     std::vector<std::pair<std::u16string, std::uint32_t>> LockRequests() const;
+    // A replacement that writes more than this many bytes fails at the write step with
+    // ERROR_DISK_FULL and leaves the file as it was; empty (the default) sets no limit.
+    void SetReplacementWriteLimit(std::optional<std::size_t> bytes);
+    // The paths FlushFolder was called with, in order.
+    std::vector<std::u16string> FolderFlushRequests() const;
     // RemoveStaleTemporaryFiles takes every process as ended, so it removes every entry beside
     // the path with a temporary name of it. The paths it was called with, in order:
     std::vector<std::u16string> StaleRemovalRequests() const;
@@ -128,6 +133,10 @@ class MemoryPlatform : public platform::Platform {
                                            std::string& bytes) override;
     platform::ReplaceFileResult ReplaceFile(const std::u16string& path,
                                             std::string_view bytes) override;
+    platform::ReplaceFileResult ReplaceFileFrom(const std::u16string& path,
+                                                const platform::ByteSource& bytes,
+                                                platform::RenameDurability durability) override;
+    void FlushFolder(const std::u16string& path) override;
     std::optional<platform::FileAttributes> QueryAttributes(const std::u16string& path) override;
     std::optional<platform::FoundFile> FindFile(const std::u16string& path) override;
     bool CreateDirectory(const std::u16string& path) override;
@@ -201,6 +210,8 @@ class MemoryPlatform : public platform::Platform {
     std::size_t heldLockCount = 0;
     std::vector<std::pair<std::u16string, std::uint32_t>> lockRequests;
     std::vector<std::u16string> staleRemovalRequests;
+    std::optional<std::size_t> replacementWriteLimit;
+    std::vector<std::u16string> folderFlushRequests;
     std::map<std::u16string, RegistryKeyEntry> registryKeys;  // by folded "root\key"
     std::map<std::u16string, std::uint32_t> refusedAccess;    // by folded "root\key"
     std::set<std::u16string> refusedCreates;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/posix/native_path.h"
+#include "platform/read_storage.h"
 #include "platform/temporary_file_name.h"
 
 namespace lumenpyx::platform::posix {
@@ -183,6 +184,80 @@ bool IsReadOnlyFile(const std::string& nativePath) {
            (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+// Writes each piece straight into the file, and keeps the error of the write that failed.
+class DescriptorSink final : public ByteSink {
+  public:
+    explicit DescriptorSink(int openedDescriptor) : descriptor(openedDescriptor) {}
+
+    bool Take(std::string_view piece) override {
+        if (WriteAll(descriptor, piece)) {
+            return true;
+        }
+        error = errno;
+        return false;
+    }
+
+    int error = 0;
+
+  private:
+    int descriptor;
+};
+
+// A temporary file's name, removed when the scope ends unless it was renamed, so that neither
+// a failed step nor an exception from the bytes' source leaves it behind.
+class TemporaryName {
+  public:
+    explicit TemporaryName(std::string createdPath) : path(std::move(createdPath)) {}
+    ~TemporaryName() {
+        if (!renamed) {
+            ::unlink(path.c_str());
+        }
+    }
+    TemporaryName(const TemporaryName&) = delete;
+    TemporaryName& operator=(const TemporaryName&) = delete;
+
+    const std::string& Path() const { return path; }
+    void Renamed() { renamed = true; }
+
+  private:
+    std::string path;
+    bool renamed = false;
+};
+
+// Reads a whole regular file into fresh storage, which replaces the caller's only when every
+// byte was read.
+template <class Storage>
+ReadFileStatus ReadWholeRegularFile(const std::string& nativePath, std::uint64_t sizeLimit,
+                                    Storage& bytes) {
+    ScopedDescriptor file(OpenRegularFile(nativePath, O_RDONLY));
+    if (!file.Valid()) {
+        return ReadFileStatus::cannotOpen;
+    }
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0) {
+        return ReadFileStatus::cannotOpen;
+    }
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    if (size > sizeLimit) {
+        return ReadFileStatus::tooLarge;
+    }
+    Storage content;
+    char* const start = RoomFor(content, static_cast<std::size_t>(size));
+    std::size_t filled = 0;
+    while (filled < size) {
+        const ssize_t got = ::read(file.Get(), start + filled, size - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return ReadFileStatus::readFailed;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes = std::move(content);
+    return ReadFileStatus::ok;
+}
+
 class PosixAppendFile : public AppendFile {
   public:
     explicit PosixAppendFile(int openedDescriptor) : descriptor(openedDescriptor) {}
@@ -202,37 +277,22 @@ ReadFileStatus PosixPlatform::ReadWholeFile(const std::u16string& path, std::uin
     return ReadWholeNativeFile(NativePath(path), sizeLimit, bytes);
 }
 
+ReadFileStatus PosixPlatform::ReadWholeFileInto(const std::u16string& path, std::uint64_t sizeLimit,
+                                                FileBuffer& buffer) {
+    return ReadWholeRegularFile(NativePath(path), sizeLimit, buffer);
+}
+
 ReadFileStatus ReadWholeNativeFile(const std::string& nativePath, std::uint64_t sizeLimit,
                                    std::string& bytes) {
-    ScopedDescriptor file(OpenRegularFile(nativePath, O_RDONLY));
-    if (!file.Valid()) {
-        return ReadFileStatus::cannotOpen;
-    }
-    struct stat status {};
-    if (::fstat(file.Get(), &status) != 0) {
-        return ReadFileStatus::cannotOpen;
-    }
-    const auto size = static_cast<std::uint64_t>(status.st_size);
-    if (size > sizeLimit) {
-        return ReadFileStatus::tooLarge;
-    }
-    std::string content(static_cast<std::size_t>(size), '\0');
-    std::size_t filled = 0;
-    while (filled < content.size()) {
-        const ssize_t got = ::read(file.Get(), content.data() + filled, content.size() - filled);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return ReadFileStatus::readFailed;
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    bytes = std::move(content);
-    return ReadFileStatus::ok;
+    return ReadWholeRegularFile(nativePath, sizeLimit, bytes);
 }
 
 ReplaceFileResult ReplaceNativeFile(const std::string& nativePath, std::string_view bytes) {
+    return ReplaceNativeFileFrom(nativePath, BytesInOnePiece(bytes), RenameDurability::flushFolder);
+}
+
+ReplaceFileResult ReplaceNativeFileFrom(const std::string& nativePath, const ByteSource& bytes,
+                                        RenameDurability durability) {
     if (IsReadOnlyFile(nativePath)) {
         return {ReplaceStep::replace, EACCES};
     }
@@ -252,31 +312,46 @@ ReplaceFileResult ReplaceNativeFile(const std::string& nativePath, std::string_v
     if (descriptor < 0) {
         return {ReplaceStep::temporaryFile, static_cast<std::uint32_t>(errno)};
     }
+    // Declared first, so that the descriptor is closed before the name is removed.
+    TemporaryName temporaryName(std::move(temporaryPath));
     ScopedDescriptor temporary(descriptor);
+    DescriptorSink written(temporary.Get());
     ReplaceFileResult result;
-    if (!WriteAll(temporary.Get(), bytes)) {
-        result = {ReplaceStep::write, static_cast<std::uint32_t>(errno)};
+    if (!bytes.WriteTo(written)) {
+        result = {ReplaceStep::write, static_cast<std::uint32_t>(written.error)};
     } else if (::fsync(temporary.Get()) != 0) {
         result = {ReplaceStep::flush, static_cast<std::uint32_t>(errno)};
     }
     if (!temporary.Close() && result) {
         result = {ReplaceStep::flush, static_cast<std::uint32_t>(errno)};
     }
-    if (result && ::rename(temporaryPath.c_str(), nativePath.c_str()) != 0) {
+    if (result && ::rename(temporaryName.Path().c_str(), nativePath.c_str()) != 0) {
         result = {ReplaceStep::replace, static_cast<std::uint32_t>(errno)};
     }
     if (!result) {
-        ::unlink(temporaryPath.c_str());
         return result;
     }
+    temporaryName.Renamed();
     // The rename is only durable once the folder itself is on disk; a failure here does not
     // undo the replacement, which is already whole either way.
-    SyncFolder(folder);
+    if (durability == RenameDurability::flushFolder) {
+        SyncFolder(folder);
+    }
     return result;
 }
 
 ReplaceFileResult PosixPlatform::ReplaceFile(const std::u16string& path, std::string_view bytes) {
     return ReplaceNativeFile(NativePath(path), bytes);
+}
+
+ReplaceFileResult PosixPlatform::ReplaceFileFrom(const std::u16string& path,
+                                                 const ByteSource& bytes,
+                                                 RenameDurability durability) {
+    return ReplaceNativeFileFrom(NativePath(path), bytes, durability);
+}
+
+void PosixPlatform::FlushFolder(const std::u16string& path) {
+    SyncFolder(FolderOf(NativePath(path)));
 }
 
 std::size_t RemoveStaleNativeTemporaryFiles(const std::string& nativePath) {

@@ -34,12 +34,17 @@ class PosixPlatform final : public Platform {
   public:
     ReadFileStatus ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
                                  std::string& bytes) override;
+    ReadFileStatus ReadWholeFileInto(const std::u16string& path, std::uint64_t sizeLimit,
+                                     FileBuffer& buffer) override;
     ReplaceFileResult ReplaceFile(const std::u16string& path, std::string_view bytes) override;
     std::optional<FileAttributes> QueryAttributes(const std::u16string& path) override;
     std::optional<FoundFile> FindFile(const std::u16string& path) override;
     bool CreateDirectory(const std::u16string& path) override;
     std::unique_ptr<AppendFile> OpenAppendFile(const std::u16string& path, bool truncate) override;
     FileLockAnswer LockFile(const std::u16string& path, std::uint32_t waitMilliseconds) override;
+    ReplaceFileResult ReplaceFileFrom(const std::u16string& path, const ByteSource& bytes,
+                                      RenameDurability durability) override;
+    void FlushFolder(const std::u16string& path) override;
     std::size_t RemoveStaleTemporaryFiles(const std::u16string& path) override;
 
     std::uint32_t ExecutablePath(std::u16string& path) override;
@@ -78,6 +83,8 @@ class PosixPlatform final : public Platform {
 ReadFileStatus ReadWholeNativeFile(const std::string& nativePath, std::uint64_t sizeLimit,
                                    std::string& bytes);
 ReplaceFileResult ReplaceNativeFile(const std::string& nativePath, std::string_view bytes);
+ReplaceFileResult ReplaceNativeFileFrom(const std::string& nativePath, const ByteSource& bytes,
+                                        RenameDurability durability);
 std::size_t RemoveStaleNativeTemporaryFiles(const std::string& nativePath);
 // The executable's path as the system names it (/proc/self/exe, read once per process); empty
 // when unreadable.

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/read_storage.h"
 #include "platform/temporary_file_name.h"
 #include "platform/win32/file_handle.h"
 #include "platform/win32/wide_string.h"
@@ -157,6 +158,33 @@ bool DeleteRegularFile(const std::u16string& folder, const std::u16string& name)
                                       sizeof(disposition)) != 0;
 }
 
+// Writes each piece straight into the file, and keeps the error of the write that failed.
+class HandleSink final : public ByteSink {
+  public:
+    explicit HandleSink(HANDLE openedFile) : file(openedFile) {}
+
+    bool Take(std::string_view piece) override {
+        if (WriteAll(file, piece)) {
+            return true;
+        }
+        error = GetLastError();
+        return false;
+    }
+
+    DWORD error = 0;
+
+  private:
+    HANDLE file;
+};
+
+// A scanner may hold the fresh temporary file itself; what is left past the tries is taken by
+// a later sweep, once this process has ended.
+void DeleteTemporaryFile(const std::u16string& temporaryPath, HeldFileRetry& retry) {
+    while (DeleteFileW(WideText(temporaryPath)) == 0 &&
+           retry.WaitToTryAgain(GetLastError(), temporaryPath)) {
+    }
+}
+
 class Win32AppendFile final : public AppendFile {
   public:
     explicit Win32AppendFile(HANDLE opened) : file(opened) {}
@@ -188,10 +216,11 @@ bool IsReadOnlyFile(const std::u16string& path) {
            (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-}  // namespace
-
-ReadFileStatus Win32Platform::ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
-                                            std::string& bytes) {
+// Reads a whole disk file into fresh storage, which replaces the caller's only when every byte
+// was read.
+template <class Storage>
+ReadFileStatus ReadWholeDiskFile(const std::u16string& path, std::uint64_t sizeLimit,
+                                 Storage& bytes) {
     HeldFileRetry retry;
     HANDLE opened = INVALID_HANDLE_VALUE;
     do {
@@ -211,14 +240,14 @@ ReadFileStatus Win32Platform::ReadWholeFile(const std::u16string& path, std::uin
     if (fileSize > sizeLimit) {
         return ReadFileStatus::tooLarge;
     }
-    std::string content;
     // One ReadFile moves at most a 32-bit count, and the process could not hold more anyway.
-    if (fileSize > MAXDWORD || fileSize > content.max_size()) {
+    if (fileSize > MAXDWORD || fileSize > std::string().max_size()) {
         return ReadFileStatus::tooLarge;
     }
-    content.resize(static_cast<std::size_t>(fileSize));
+    Storage content;
+    char* const start = RoomFor(content, static_cast<std::size_t>(fileSize));
     DWORD read = 0;
-    if (ReadFile(file.Get(), content.data(), static_cast<DWORD>(fileSize), &read, nullptr) == 0 ||
+    if (ReadFile(file.Get(), start, static_cast<DWORD>(fileSize), &read, nullptr) == 0 ||
         read != fileSize) {
         return ReadFileStatus::readFailed;
     }
@@ -226,7 +255,26 @@ ReadFileStatus Win32Platform::ReadWholeFile(const std::u16string& path, std::uin
     return ReadFileStatus::ok;
 }
 
+}  // namespace
+
+ReadFileStatus Win32Platform::ReadWholeFile(const std::u16string& path, std::uint64_t sizeLimit,
+                                            std::string& bytes) {
+    return ReadWholeDiskFile(path, sizeLimit, bytes);
+}
+
+ReadFileStatus Win32Platform::ReadWholeFileInto(const std::u16string& path, std::uint64_t sizeLimit,
+                                                FileBuffer& buffer) {
+    return ReadWholeDiskFile(path, sizeLimit, buffer);
+}
+
 ReplaceFileResult Win32Platform::ReplaceFile(const std::u16string& path, std::string_view bytes) {
+    return ReplaceFileFrom(path, BytesInOnePiece(bytes), RenameDurability::flushFolder);
+}
+
+// MOVEFILE_WRITE_THROUGH returns once the rename is on disk, so every durability is met here.
+ReplaceFileResult Win32Platform::ReplaceFileFrom(const std::u16string& path,
+                                                 const ByteSource& bytes,
+                                                 RenameDurability /*durability*/) {
     if (IsReadOnlyFile(path)) {
         return {ReplaceStep::replace, ERROR_ACCESS_DENIED};
     }
@@ -238,8 +286,17 @@ ReplaceFileResult Win32Platform::ReplaceFile(const std::u16string& path, std::st
         return {ReplaceStep::temporaryFile, error};
     }
     ReplaceFileResult result;
-    if (!WriteAll(temporary.Get(), bytes)) {
-        result = {ReplaceStep::write, GetLastError()};
+    HandleSink written(temporary.Get());
+    bool allWritten = false;
+    try {
+        allWritten = bytes.WriteTo(written);
+    } catch (...) {
+        temporary.Close();
+        DeleteTemporaryFile(temporaryPath, retry);
+        throw;
+    }
+    if (!allWritten) {
+        result = {ReplaceStep::write, written.error};
     } else if (FlushFileBuffers(temporary.Get()) == 0) {
         result = {ReplaceStep::flush, GetLastError()};
     }
@@ -259,13 +316,11 @@ ReplaceFileResult Win32Platform::ReplaceFile(const std::u16string& path, std::st
             return result;
         }
     }
-    // A scanner may hold the fresh temporary file itself; what is left past the tries is taken
-    // by a later sweep, once this process has ended.
-    while (DeleteFileW(WideText(temporaryPath)) == 0 &&
-           retry.WaitToTryAgain(GetLastError(), temporaryPath)) {
-    }
+    DeleteTemporaryFile(temporaryPath, retry);
     return result;
 }
+
+void Win32Platform::FlushFolder(const std::u16string& /*path*/) {}
 
 std::size_t Win32Platform::RemoveStaleTemporaryFiles(const std::u16string& path) {
     const std::u16string folder = FolderOf(path);
