@@ -306,7 +306,7 @@ class TreeReader {
             Value* element = Item(array);
             if (element != nullptr) {
                 element->place =
-                    Place{array.count + static_cast<std::int32_t>(items.Count()), nullptr};
+                    Place::InArray(array.count + static_cast<std::int32_t>(items.Count()));
                 items.Add(element);
             }
             return element != nullptr;
@@ -552,7 +552,7 @@ void ValueObject::TakeMembers(PendingItem* first, PendingItem* last) {
         for (std::int32_t index = 0; index < added; ++index) {
             MemberEntry* entry = new (&storage[index])
                 MemberEntry(first[index].key, std::unique_ptr<Value>(first[index].value));
-            first[index].value->place = Place{0, entry};
+            first[index].value->place = Place::InObject(entry);
             first[index] = PendingItem{};
         }
         entries = storage;
@@ -565,7 +565,7 @@ void ValueObject::TakeMembers(PendingItem* first, PendingItem* last) {
         MemberEntry* entry = LowerBound(item->key);
         if (entry != entries + count && entry->first == item->key.View()) {
             entry->second.reset(item->value);
-            entry->second->place = Place{0, entry};
+            entry->second->place = Place::InObject(entry);
             item->key.Release(arena);
         } else {
             const auto at = static_cast<std::int32_t>(entry - entries);

@@ -275,7 +275,7 @@ void ValueArray::Append(std::unique_ptr<Value> element) {
     Reserve(static_cast<std::size_t>(count) + 1);
     NoteOwner(*this, *element);
     element->parent = this;
-    element->place = Place{count, nullptr};
+    element->place = Place::InArray(count);
     elements[count++] = element.release();
 }
 
@@ -290,7 +290,7 @@ void ValueArray::Resize(std::int32_t total) {
         if (padding == nullptr) {
             throw std::bad_alloc();
         }
-        padding->place = Place{count, nullptr};
+        padding->place = Place::InArray(count);
         elements[count++] = padding;
     }
 }
@@ -316,7 +316,7 @@ Value* ValueArray::RetypeChild(Value* child, std::int32_t newType) {
     if (replacement == nullptr) {
         return nullptr;
     }
-    replacement->place = Place{index, nullptr};
+    replacement->place = Place::InArray(index);
     elements[index] = replacement;
     delete child;
     return replacement;
@@ -340,7 +340,7 @@ MemberEntry* ValueObject::LowerBound(std::u16string_view key) const {
 
 void ValueObject::PlaceMembersFrom(std::int32_t first) {
     for (std::int32_t index = first; index < count; ++index) {
-        entries[index].second->place = Place{0, &entries[index]};
+        entries[index].second->place = Place::InObject(&entries[index]);
     }
 }
 
@@ -385,10 +385,14 @@ Value* ValueObject::RetypeChild(Value* child, std::int32_t newType) {
         return child;
     }
     MemberEntry* entry = nullptr;
-    const MemberEntry* placed = child->place.member;
-    if (child->parent == this && std::less_equal<const MemberEntry*>()(entries, placed) &&
-        std::less<const MemberEntry*>()(placed, entries + count) && placed->second.get() == child) {
-        entry = entries + (placed - entries);
+    // The child's own place is checked first: it must name one of the entries, whole, as a place
+    // set by an array (an index) or a stale one may not.
+    const std::uintptr_t distance = reinterpret_cast<std::uintptr_t>(child->place.member) -
+                                    reinterpret_cast<std::uintptr_t>(entries);
+    if (child->parent == this && distance < static_cast<std::size_t>(count) * sizeof(MemberEntry) &&
+        distance % sizeof(MemberEntry) == 0 &&
+        entries[distance / sizeof(MemberEntry)].second.get() == child) {
+        entry = entries + distance / sizeof(MemberEntry);
     } else {
         MemberEntry* const last = entries + count;
         entry = std::find_if(entries, last, [child](const MemberEntry& member) {
@@ -402,7 +406,7 @@ Value* ValueObject::RetypeChild(Value* child, std::int32_t newType) {
     if (replacement == nullptr) {
         return nullptr;
     }
-    replacement->place = Place{0, entry};
+    replacement->place = Place::InObject(entry);
     entry->second.reset(replacement);
     return replacement;
 }
@@ -429,7 +433,7 @@ void ValueObject::Store(std::u16string key, std::unique_ptr<Value> member) {
     MemberEntry* entry = LowerBound(key);
     if (entry != entries + count && entry->first == key) {
         entry->second = std::move(member);
-        entry->second->place = Place{0, entry};
+        entry->second->place = Place::InObject(entry);
         return;
     }
     const auto at = static_cast<std::int32_t>(entry - entries);

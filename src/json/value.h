@@ -137,10 +137,22 @@ class StoredText {
 using MemberEntry = std::pair<StoredText, std::unique_ptr<Value>>;
 
 // Where a value sits in its container: its index in an array, or its member entry in an
-// object; zero for a root and for a value not yet placed.
-struct Place {
-    std::int32_t index = 0;
+// object; the container's kind tells which of the two. One of them at a time, so that a value
+// keeps one word for its place. Zero for a root and for a value not yet placed.
+union Place {
+    std::int32_t index;
     const MemberEntry* member = nullptr;
+
+    static Place InArray(std::int32_t elementIndex) {
+        Place place;
+        place.index = elementIndex;
+        return place;
+    }
+    static Place InObject(const MemberEntry* entry) {
+        Place place;
+        place.member = entry;
+        return place;
+    }
 };
 
 // A value; its own Handle part refers to itself, so a value stands wherever a handle does.
