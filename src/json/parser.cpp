@@ -199,13 +199,14 @@ class SharedKeys {
     static constexpr std::size_t keptKeys = 1024;
     static constexpr std::size_t firstSlots = 64;
 
+    // Of a non-empty key: its length and three of its units, mixed. Keys that agree there are
+    // told apart by comparing them; a hash of every unit cost more than the copy it saves.
     static std::uint32_t Hash(std::u16string_view key) {
-        // FNV-1a over the units.
-        std::uint32_t hash = 2166136261u;
-        for (const char16_t unit : key) {
-            hash = (hash ^ unit) * 16777619u;
-        }
-        return hash;
+        const auto length = static_cast<std::uint32_t>(key.size());
+        std::uint32_t hash = length * 0x9E3779B1u;
+        hash ^= key.front() | (std::uint32_t{key.back()} << 16);
+        hash = (hash ^ key[length / 2]) * 0x85EBCA6Bu;
+        return hash ^ (hash >> 15);
     }
 
     void Put(const Slot& placed) noexcept {
