@@ -1,6 +1,7 @@
 #include "json/parser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -166,7 +167,7 @@ class SharedKeys {
                 if (slot.text.Units()[0] == 0) {
                     break;
                 }
-                if (slot.hash == hash && slot.text.View() == key) {
+                if (slot.hash == hash && SameUnits(slot.text.View(), key)) {
                     return slot.text;
                 }
             }
@@ -207,6 +208,13 @@ class SharedKeys {
         hash ^= key.front() | (std::uint32_t{key.back()} << 16);
         hash = (hash ^ key[length / 2]) * 0x85EBCA6Bu;
         return hash ^ (hash >> 15);
+    }
+
+    // Equal units compare as equal bytes, and a comparison of bytes is quicker than one of units
+    // in their order.
+    static bool SameUnits(std::u16string_view first, std::u16string_view second) {
+        return first.size() == second.size() &&
+               std::memcmp(first.data(), second.data(), first.size() * sizeof(char16_t)) == 0;
     }
 
     void Put(const Slot& placed) noexcept {
