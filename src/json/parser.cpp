@@ -54,7 +54,14 @@ class PendingItems {
     std::size_t base;
 };
 
+// Keys mostly differ in their first unit, which an empty key (its terminating zero) passes as
+// the least of all.
 bool KeyBefore(const PendingItem& first, const PendingItem& second) {
+    const char16_t firstUnit = first.key.Units()[0];
+    const char16_t secondUnit = second.key.Units()[0];
+    if (firstUnit != secondUnit) {
+        return firstUnit < secondUnit;
+    }
     return first.key.View() < second.key.View();
 }
 
@@ -164,7 +171,7 @@ class SharedKeys {
         if (slots != nullptr) {
             for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
                 const Slot& slot = slots[at];
-                if (slot.text.Units()[0] == 0) {
+                if (Free(slot)) {
                     break;
                 }
                 if (slot.hash == hash && SameUnits(slot.text.View(), key)) {
@@ -210,6 +217,9 @@ class SharedKeys {
         return hash ^ (hash >> 15);
     }
 
+    // A slot holds no key while its text is the empty one, which takes no storage.
+    static bool Free(const Slot& slot) { return slot.text.Units() == StoredText().Units(); }
+
     // Equal units compare as equal bytes, and a comparison of bytes is quicker than one of units
     // in their order.
     static bool SameUnits(std::u16string_view first, std::u16string_view second) {
@@ -219,7 +229,7 @@ class SharedKeys {
 
     void Put(const Slot& placed) noexcept {
         std::size_t at = placed.hash & mask;
-        while (slots[at].text.Units()[0] != 0) {
+        while (!Free(slots[at])) {
             at = (at + 1) & mask;
         }
         slots[at] = placed;
@@ -232,7 +242,7 @@ class SharedKeys {
         slots = std::make_unique<Slot[]>(count);
         mask = count - 1;
         for (std::size_t index = 0; index < olderCount; ++index) {
-            if (older[index].text.Units()[0] != 0) {
+            if (!Free(older[index])) {
                 Put(older[index]);
             }
         }
