@@ -2,11 +2,14 @@
 // a configuration of 50 layers and a record of 10,000 layers, both in the record layout.
 // Throughput counts the bytes of the UTF-16 text for every library (nlohmann reads and writes
 // the same text in UTF-8).
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -84,6 +87,24 @@ const std::u16string& NumbersText(int count) {
     return text;
 }
 
+// Bytes the allocator holds for the program, mapped chunks included (glibc).
+std::size_t BytesHeld() {
+    const struct mallinfo2 held = mallinfo2();
+    return held.uordblks + held.hblkhd;
+}
+
+// The bytes each kept document holds, as the counter "tree_bytes": taken outside the timing,
+// from the allocator's figures before the first parse and after the last.
+template <typename Documents>
+void SetTreeBytes(benchmark::State& state, std::size_t heldBefore, const Documents& documents) {
+    const std::size_t kept = documents.size();
+    const std::size_t heldAfter = BytesHeld();
+    state.counters["tree_bytes"] =
+        kept == 0 || heldAfter < heldBefore
+            ? 0.0
+            : static_cast<double>(heldAfter - heldBefore) / static_cast<double>(kept);
+}
+
 void SetThroughput(benchmark::State& state, const std::u16string& text) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(text.size() * sizeof(char16_t)));
@@ -153,22 +174,28 @@ void RapidJsonParse(benchmark::State& state) {
 void PnJsonParseFreshMemory(benchmark::State& state) {
     const std::u16string& text = Text(static_cast<int>(state.range(0)));
     std::vector<std::unique_ptr<PnJson::Document>> documents;
+    documents.reserve(static_cast<std::size_t>(state.max_iterations));
+    const std::size_t heldBefore = BytesHeld();
     for (auto _ : state) {
         documents.push_back(std::make_unique<PnJson::Document>());
         benchmark::DoNotOptimize(
             documents.back()->Parse(text.c_str(), static_cast<std::int32_t>(text.size())));
     }
+    SetTreeBytes(state, heldBefore, documents);
     SetThroughput(state, text);
 }
 
 // RapidJSON's parse with every document kept to the end of the run, as PnJson's above.
 void ParseWithRapidJsonOnFreshMemory(benchmark::State& state, const std::u16string& text) {
     std::vector<std::unique_ptr<RapidDocument>> documents;
+    documents.reserve(static_cast<std::size_t>(state.max_iterations));
+    const std::size_t heldBefore = BytesHeld();
     for (auto _ : state) {
         documents.push_back(std::make_unique<RapidDocument>());
         documents.back()->Parse(text.c_str());
         benchmark::DoNotOptimize(documents.back()->HasParseError());
     }
+    SetTreeBytes(state, heldBefore, documents);
     SetThroughput(state, text);
 }
 

@@ -19,11 +19,6 @@ constexpr std::size_t Aligned(std::size_t bytes) {
 
 }  // namespace
 
-struct Arena::Block {
-    Block* older;
-    std::size_t size;  // of the room after the header
-};
-
 struct Arena::LargeBlock {
     LargeBlock* previous;
     LargeBlock* following;
@@ -50,6 +45,30 @@ void* Arena::AllocateOtherwise(std::size_t bytes) noexcept {
     return AllocateInNewBlock(size);
 }
 
+Arena::ValueRoom Arena::AllocateValueOtherwise(std::size_t size) noexcept {
+    if (size / alignment < reusedSizes && freeValues[size / alignment] != nullptr) {
+        FreeValue* reused = freeValues[size / alignment];
+        freeValues[size / alignment] = reused->next;
+        return ValueRoom{reused, reused->blockOffset};
+    }
+    void* storage = AllocateInNewBlock(size);
+    if (storage == nullptr) {
+        return ValueRoom{};
+    }
+    return ValueRoom{storage, static_cast<std::uint32_t>(static_cast<char*>(storage) -
+                                                         reinterpret_cast<char*>(blocks))};
+}
+
+void Arena::ReleaseValue(void* storage, std::size_t bytes, std::uint32_t blockOffset) noexcept {
+    const std::size_t size = Aligned(bytes);
+    if (size / alignment < reusedSizes && size >= sizeof(FreeValue)) {
+        auto* released = static_cast<FreeValue*>(storage);
+        released->next = freeValues[size / alignment];
+        released->blockOffset = blockOffset;
+        freeValues[size / alignment] = released;
+    }
+}
+
 void* Arena::AllocateInNewBlock(std::size_t bytes) noexcept {
     nextBlockSize = std::clamp(nextBlockSize * 2, firstBlockSize, largestBlockSize);
     const std::size_t room = std::max(nextBlockSize, bytes);
@@ -59,6 +78,7 @@ void* Arena::AllocateInNewBlock(std::size_t bytes) noexcept {
     }
     block->older = blocks;
     block->size = room;
+    block->owner = this;
     blocks = block;
     next = reinterpret_cast<char*>(block) + Aligned(sizeof(Block));
     end = next + room;
@@ -128,6 +148,7 @@ void Arena::Clear() noexcept {
         nextBlockSize = blocks->size;
     }
     std::fill(std::begin(freeStorage), std::end(freeStorage), nullptr);
+    std::fill(std::begin(freeValues), std::end(freeValues), nullptr);
     holdsForeignValues = false;
 }
 

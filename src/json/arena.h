@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 namespace PnJson {
@@ -38,6 +39,32 @@ class Arena {
         }
         return AllocateOtherwise(bytes);
     }
+    // Room for a value, and the room's distance from the start of its block, by which the value
+    // finds its arena again (OwnerOf) instead of keeping a pointer to it. The distance is never
+    // 0. Values given back (ReleaseValue) are taken again by the next value of their size.
+    struct ValueRoom {
+        void* storage = nullptr;  // null when no memory is left
+        std::uint32_t blockOffset = 0;
+    };
+    ValueRoom TryAllocateValue(std::size_t bytes) noexcept {
+        const std::size_t size = (bytes + alignment - 1) & ~(alignment - 1);
+        if (size / alignment < reusedSizes && freeValues[size / alignment] == nullptr &&
+            size <= static_cast<std::size_t>(end - next)) {
+            ValueRoom room{next,
+                           static_cast<std::uint32_t>(next - reinterpret_cast<char*>(blocks))};
+            next += size;
+            return room;
+        }
+        return AllocateValueOtherwise(size);
+    }
+    void ReleaseValue(void* storage, std::size_t bytes, std::uint32_t blockOffset) noexcept;
+    // The arena of a value's room, from the distance TryAllocateValue answered.
+    static Arena* OwnerOf(const void* storage, std::uint32_t blockOffset) noexcept {
+        const auto* block =
+            reinterpret_cast<const Block*>(static_cast<const char*>(storage) - blockOffset);
+        return block->owner;
+    }
+
     // As TryAllocate; raises the out-of-memory exception instead of answering null.
     void* Allocate(std::size_t bytes) {
         void* storage = TryAllocate(bytes);
@@ -65,10 +92,19 @@ class Arena {
     std::size_t LargeBlockCount() const noexcept;
 
   private:
-    struct Block;
+    // The header of a block that storage is carved from; the room follows it.
+    struct Block {
+        Block* older;
+        std::size_t size;  // of the room after the header
+        Arena* owner;
+    };
     struct LargeBlock;
     struct FreeStorage {
         FreeStorage* next;
+    };
+    struct FreeValue {
+        FreeValue* next;
+        std::uint32_t blockOffset;
     };
 
     // Small storage given back, by size in steps of the alignment.
@@ -76,6 +112,8 @@ class Arena {
 
     // Storage given back before, a block of its own, or room in a new block.
     void* AllocateOtherwise(std::size_t bytes) noexcept;
+    // A value given back before, or room in a new block.
+    ValueRoom AllocateValueOtherwise(std::size_t size) noexcept;
     void* AllocateInNewBlock(std::size_t bytes) noexcept;
     void* AllocateLarge(std::size_t bytes) noexcept;
 
@@ -85,6 +123,7 @@ class Arena {
     char* end = nullptr;
     std::size_t nextBlockSize = 0;
     FreeStorage* freeStorage[reusedSizes] = {};
+    FreeValue* freeValues[reusedSizes] = {};
     bool holdsForeignValues = false;
 };
 

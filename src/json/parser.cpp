@@ -1,6 +1,7 @@
 #include "json/parser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -53,7 +54,14 @@ class PendingItems {
     std::size_t base;
 };
 
+// Keys mostly differ in their first unit, which an empty key (its terminating zero) passes as
+// the least of all.
 bool KeyBefore(const PendingItem& first, const PendingItem& second) {
+    const char16_t firstUnit = first.key.Units()[0];
+    const char16_t secondUnit = second.key.Units()[0];
+    if (firstUnit != secondUnit) {
+        return firstUnit < secondUnit;
+    }
     return first.key.View() < second.key.View();
 }
 
@@ -147,6 +155,105 @@ class StringUnits {
     std::u16string_view units;
 };
 
+// The keys one parse has read, so that the objects of a tree share one copy of each key in its
+// arena: a record repeats the same few keys in every layer. It keeps up to keptKeys of them;
+// keys past those are copied for their object alone.
+class SharedKeys {
+  public:
+    explicit SharedKeys(Arena& keysArena) : arena(keysArena) {}
+
+    // The arena's copy of the key, made on its first reading.
+    StoredText Share(std::u16string_view key) {
+        if (key.empty()) {
+            return StoredText();
+        }
+        const std::uint32_t hash = Hash(key);
+        if (slots != nullptr) {
+            for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+                const Slot& slot = slots[at];
+                if (Free(slot)) {
+                    break;
+                }
+                if (slot.hash == hash && SameUnits(slot.text.View(), key)) {
+                    return slot.text;
+                }
+            }
+        }
+        if (used == keptKeys) {
+            return StoredText::Copy(&arena, key);
+        }
+        if (2 * (used + 1) > mask + 1 || slots == nullptr) {
+            Grow();
+        }
+        const StoredText text = StoredText::Shared(&arena, key);
+        Put(Slot{hash, text});
+        ++used;
+        return text;
+    }
+
+    // Forgets the keys, as the arena's Clear frees them.
+    void Forget() noexcept {
+        slots.reset();
+        mask = 0;
+        used = 0;
+    }
+
+  private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        StoredText text;  // empty in a free slot
+    };
+
+    static constexpr std::size_t keptKeys = 1024;
+    static constexpr std::size_t firstSlots = 64;
+
+    // Of a non-empty key: its length and three of its units, mixed. Keys that agree there are
+    // told apart by comparing them; a hash of every unit cost more than the copy it saves.
+    static std::uint32_t Hash(std::u16string_view key) {
+        const auto length = static_cast<std::uint32_t>(key.size());
+        std::uint32_t hash = length * 0x9E3779B1u;
+        hash ^= key.front() | (std::uint32_t{key.back()} << 16);
+        hash = (hash ^ key[length / 2]) * 0x85EBCA6Bu;
+        return hash ^ (hash >> 15);
+    }
+
+    // A slot holds no key while its text is the empty one, which takes no storage.
+    static bool Free(const Slot& slot) { return slot.text.Units() == StoredText().Units(); }
+
+    // Equal units compare as equal bytes, and a comparison of bytes is quicker than one of units
+    // in their order.
+    static bool SameUnits(std::u16string_view first, std::u16string_view second) {
+        return first.size() == second.size() &&
+               std::memcmp(first.data(), second.data(), first.size() * sizeof(char16_t)) == 0;
+    }
+
+    void Put(const Slot& placed) noexcept {
+        std::size_t at = placed.hash & mask;
+        while (!Free(slots[at])) {
+            at = (at + 1) & mask;
+        }
+        slots[at] = placed;
+    }
+
+    void Grow() {
+        const std::size_t count = slots == nullptr ? firstSlots : 2 * (mask + 1);
+        std::unique_ptr<Slot[]> older = std::move(slots);
+        const std::size_t olderCount = older == nullptr ? 0 : mask + 1;
+        slots = std::make_unique<Slot[]>(count);
+        mask = count - 1;
+        for (std::size_t index = 0; index < olderCount; ++index) {
+            if (!Free(older[index])) {
+                Put(older[index]);
+            }
+        }
+    }
+
+    Arena& arena;
+    std::unique_ptr<Slot[]> slots;
+    std::size_t mask = 0;
+    std::size_t used = 0;
+};
+
 }  // namespace
 
 // Reads one text into a tree of values with the grammar's steps, each kind by a function of its
@@ -154,9 +261,14 @@ class StringUnits {
 // into the cursor with RecordError.
 class TreeReader {
   public:
-    TreeReader(Cursor& parseCursor, const char16_t* start, const char16_t* textLimit)
+    // The values read are made in the arena (on the heap without one), the keys shared through
+    // keys where there are any.
+    TreeReader(Cursor& parseCursor, const char16_t* start, const char16_t* textLimit,
+               Arena* valuesArena, SharedKeys* sharedKeys = nullptr)
         : cursor(parseCursor),
-          grammar(start, textLimit, parseCursor.depth, parseCursor.error.column != -1) {}
+          grammar(start, textLimit, parseCursor.depth, parseCursor.error.column != -1),
+          arena(valuesArena),
+          keys(sharedKeys) {}
 
     const char16_t* Position() const { return grammar.Position(); }
 
@@ -199,8 +311,8 @@ class TreeReader {
         if (QuotedString(units) == 0) {
             return 0;
         }
-        StoredText copy = StoredText::Copy(value.arena, units);
-        value.text.Release(value.arena);
+        StoredText copy = StoredText::Copy(arena, units);
+        value.text.Release(arena);
         value.text = copy;
         return 1;
     }
@@ -208,12 +320,12 @@ class TreeReader {
     int Integer(std::int32_t& out) { return grammar.Integer(out) ? 1 : 0; }
 
     int Read(ValueArray& array) {
-        PendingItems<Value*> items(cursor.pendingElements, array.arena);
+        PendingItems<Value*> items(cursor.pendingElements, arena);
         const bool read = grammar.Array([this, &array, &items] {
             Value* element = Item(array);
             if (element != nullptr) {
                 element->place =
-                    Place{array.count + static_cast<std::int32_t>(items.Count()), nullptr};
+                    Place::InArray(array.count + static_cast<std::int32_t>(items.Count()));
                 items.Add(element);
             }
             return element != nullptr;
@@ -225,14 +337,15 @@ class TreeReader {
     }
 
     int Read(ValueObject& object) {
-        PendingItems<PendingItem> items(cursor.pendingMembers, object.arena);
+        PendingItems<PendingItem> items(cursor.pendingMembers, arena);
         const bool read = grammar.Object(
-            [this, &object, &items] {
+            [this, &items] {
                 std::u16string_view key;
                 if (QuotedString(key) == 0) {
                     return false;
                 }
-                items.Add(StoredText::Copy(object.arena, key), nullptr);
+                items.Add(keys != nullptr ? keys->Share(key) : StoredText::Copy(arena, key),
+                          nullptr);
                 return true;
             },
             [this, &object, &items] {
@@ -261,8 +374,8 @@ class TreeReader {
     // nothing more.
     Value* KindAt(Value* parent) {
         grammar.SkipBlanks();
-        return ForKind(grammar.KindAt(), [parent](auto kind) -> Value* {
-            return CreateValueOfKind<typename decltype(kind)::type>(parent);
+        return ForKind(grammar.KindAt(), [this, parent](auto kind) -> Value* {
+            return CreateValueOfKind<typename decltype(kind)::type>(parent, arena);
         });
     }
 
@@ -275,7 +388,7 @@ class TreeReader {
         grammar.SkipBlanks();
         return ForKind(grammar.KindAt(), [this, &container](auto kind) -> Value* {
             using Kind = typename decltype(kind)::type;
-            std::unique_ptr<Kind> item(CreateValueOfKind<Kind>(&container));
+            std::unique_ptr<Kind> item(CreateValueOfKind<Kind>(&container, arena));
             if (item != nullptr && Read(*item) == 0) {
                 item.reset();
             }
@@ -285,6 +398,8 @@ class TreeReader {
 
     Cursor& cursor;
     Grammar<char16_t> grammar;
+    Arena* arena;
+    SharedKeys* keys;
 };
 
 namespace {
@@ -307,12 +422,13 @@ class ReadText {
 };
 
 // Runs the read at the cursor's position and leaves the cursor where the reader stopped.
+// Values it makes come from the arena, or from the heap without one.
 template <typename Read>
-int ReadAtCursor(Cursor& cursor, Read read) {
+int ReadAtCursor(Cursor& cursor, Arena* arena, Read read) {
     const std::int32_t length = cursor.pos + std::max(cursor.remaining, 0);
     const TerminatedText text(cursor.text, length);
     const ReadText reading(cursor, text.Units());
-    TreeReader reader(cursor, cursor.text + cursor.pos, cursor.text + length);
+    TreeReader reader(cursor, cursor.text + cursor.pos, cursor.text + length, arena);
     const int answer = read(reader);
     reader.RecordError();
     cursor.pos = static_cast<std::int32_t>(reader.Position() - cursor.text);
@@ -329,7 +445,7 @@ Cursor::Cursor(const char16_t* wholeText) : text(wholeText != nullptr ? wholeTex
 }
 
 void SkipWhitespace(Cursor& cursor) {
-    ReadAtCursor(cursor, [](TreeReader& reader) {
+    ReadAtCursor(cursor, nullptr, [](TreeReader& reader) {
         reader.SkipBlanks();
         return 1;
     });
@@ -353,10 +469,11 @@ void SetError(Cursor& cursor, std::int32_t position, std::int32_t code) {
 
 Value* CreateValueAt(Cursor& cursor, Value* parent) {
     Value* made = nullptr;
-    ReadAtCursor(cursor, [&made, parent](TreeReader& reader) {
-        made = reader.KindAt(parent);
-        return 1;
-    });
+    ReadAtCursor(cursor, parent != nullptr ? parent->HoldingArena() : nullptr,
+                 [&made, parent](TreeReader& reader) {
+                     made = reader.KindAt(parent);
+                     return 1;
+                 });
     return made;
 }
 
@@ -365,7 +482,7 @@ char16_t DecodeEscape(const char16_t* at) {
 }
 
 int ParseString(Cursor& cursor, std::u16string& out) {
-    return ReadAtCursor(cursor, [&out](TreeReader& reader) {
+    return ReadAtCursor(cursor, nullptr, [&out](TreeReader& reader) {
         std::u16string_view units;
         const int read = reader.QuotedString(units);
         if (read != 0 || units.data() != nullptr) {
@@ -376,19 +493,23 @@ int ParseString(Cursor& cursor, std::u16string& out) {
 }
 
 int ParseInteger(Cursor& cursor, std::int32_t& out) {
-    return ReadAtCursor(cursor, [&out](TreeReader& reader) { return reader.Integer(out); });
+    return ReadAtCursor(cursor, nullptr,
+                        [&out](TreeReader& reader) { return reader.Integer(out); });
 }
 
 int ValueNull::Parse(Cursor& cursor) {
-    return ReadAtCursor(cursor, [this](TreeReader& reader) { return reader.Read(*this); });
+    return ReadAtCursor(cursor, HoldingArena(),
+                        [this](TreeReader& reader) { return reader.Read(*this); });
 }
 
 int ValueBool::Parse(Cursor& cursor) {
-    return ReadAtCursor(cursor, [this](TreeReader& reader) { return reader.Read(*this); });
+    return ReadAtCursor(cursor, HoldingArena(),
+                        [this](TreeReader& reader) { return reader.Read(*this); });
 }
 
 int ValueString::Parse(Cursor& cursor) {
-    return ReadAtCursor(cursor, [this](TreeReader& reader) { return reader.Read(*this); });
+    return ReadAtCursor(cursor, HoldingArena(),
+                        [this](TreeReader& reader) { return reader.Read(*this); });
 }
 
 int ValueLong::Parse(Cursor& cursor) {
@@ -396,11 +517,13 @@ int ValueLong::Parse(Cursor& cursor) {
 }
 
 int ValueArray::Parse(Cursor& cursor) {
-    return ReadAtCursor(cursor, [this](TreeReader& reader) { return reader.Read(*this); });
+    return ReadAtCursor(cursor, HoldingArena(),
+                        [this](TreeReader& reader) { return reader.Read(*this); });
 }
 
 int ValueObject::Parse(Cursor& cursor) {
-    return ReadAtCursor(cursor, [this](TreeReader& reader) { return reader.Read(*this); });
+    return ReadAtCursor(cursor, HoldingArena(),
+                        [this](TreeReader& reader) { return reader.Read(*this); });
 }
 
 void ValueArray::TakeElements(Value* const* first, Value* const* last) {
@@ -411,6 +534,7 @@ void ValueArray::TakeElements(Value* const* first, Value* const* last) {
 }
 
 void ValueObject::TakeMembers(PendingItem* first, PendingItem* last) {
+    Arena* const arena = HoldingArena();
     // A key whose value was not read, where a parse failed, is dropped with its storage.
     if (first != last && (last - 1)->value == nullptr) {
         --last;
@@ -447,7 +571,7 @@ void ValueObject::TakeMembers(PendingItem* first, PendingItem* last) {
         for (std::int32_t index = 0; index < added; ++index) {
             MemberEntry* entry = new (&storage[index])
                 MemberEntry(first[index].key, std::unique_ptr<Value>(first[index].value));
-            first[index].value->place = Place{0, entry};
+            first[index].value->place = Place::InObject(entry);
             first[index] = PendingItem{};
         }
         entries = storage;
@@ -460,7 +584,7 @@ void ValueObject::TakeMembers(PendingItem* first, PendingItem* last) {
         MemberEntry* entry = LowerBound(item->key);
         if (entry != entries + count && entry->first == item->key.View()) {
             entry->second.reset(item->value);
-            entry->second->place = Place{0, entry};
+            entry->second->place = Place::InObject(entry);
             item->key.Release(arena);
         } else {
             const auto at = static_cast<std::int32_t>(entry - entries);
@@ -488,12 +612,14 @@ int Document::ParseRoot(const char16_t* text, const char16_t* limit) {
     // One cursor for every attempt, so that its pending items and scratch text keep their room.
     // The reader keeps the position; the cursor's own is not used.
     Cursor cursor(text, 0);
+    SharedKeys keys(arena);
     for (const ItemKind kind : rootKinds) {
         cursor.error = Error();
         ReplaceRoot(nullptr);
+        keys.Forget();
         value = CreateRoot(TypeOf(kind));
         if (value != nullptr) {
-            TreeReader reader(cursor, text, limit);
+            TreeReader reader(cursor, text, limit, &arena, &keys);
             const int read = reader.Read(*value);
             reader.RecordError();
             if (read != 0) {

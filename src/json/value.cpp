@@ -59,8 +59,9 @@ Value* CreateValueIn(Arena* arena, std::int32_t type, Value* parent) {
 
 // A value that the container does not hold yet comes from its arena, or from nowhere else.
 void NoteOwner(const Value& container, const Value& value) {
-    if (container.arena != nullptr && value.arena != container.arena) {
-        container.arena->NoteForeignValue();
+    Arena* const arena = container.HoldingArena();
+    if (arena != nullptr && value.HoldingArena() != arena) {
+        arena->NoteForeignValue();
     }
 }
 
@@ -70,40 +71,61 @@ bool KeyLess(const MemberEntry& entry, std::u16string_view key) {
 
 }  // namespace
 
-StoredText StoredText::Copy(Arena* arena, std::u16string_view units) {
+const StoredText::EmptyStorage StoredText::empty = {0, {0}};
+
+StoredText StoredText::CopyWithHeader(Arena* arena, std::u16string_view units,
+                                      std::uint32_t flags) {
     StoredText text;
     if (units.empty()) {
         return text;
     }
-    auto* copy =
-        static_cast<char16_t*>(AcquireStorage(arena, (units.size() + 1) * sizeof(char16_t)));
+    if (units.size() > lengthBits) {
+        throw std::bad_alloc();
+    }
+    const std::uint32_t header = static_cast<std::uint32_t>(units.size()) | flags;
+    auto* storage = static_cast<unsigned char*>(
+        AcquireStorage(arena, headerSize + (units.size() + 1) * sizeof(char16_t)));
+    std::memcpy(storage, &header, headerSize);
+    auto* copy = reinterpret_cast<char16_t*>(storage + headerSize);
     std::memcpy(copy, units.data(), units.size() * sizeof(char16_t));
     copy[units.size()] = 0;
     text.units = copy;
-    text.length = units.size();
     return text;
 }
 
+StoredText StoredText::Copy(Arena* arena, std::u16string_view units) {
+    return CopyWithHeader(arena, units, 0);
+}
+
+StoredText StoredText::Shared(Arena* arena, std::u16string_view units) {
+    return CopyWithHeader(arena, units, sharedBit);
+}
+
 void StoredText::Release(Arena* arena) noexcept {
-    if (length != 0) {
-        ReleaseStorage(arena, const_cast<char16_t*>(units), (length + 1) * sizeof(char16_t));
+    const std::uint32_t header = Header();
+    if (header != 0 && (header & sharedBit) == 0) {
+        ReleaseStorage(
+            arena,
+            const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(units)) - headerSize,
+            headerSize + (std::size_t{header} + 1) * sizeof(char16_t));
     }
     *this = StoredText();
 }
 
 void Value::operator delete(Value* deleted, std::destroying_delete_t) {
-    Arena* const valueArena = deleted->arena;
+    Arena* const valueArena = deleted->HoldingArena();
+    const std::uint32_t blockOffset = deleted->blockOffset;
     const std::size_t bytes = SizeOfKind(deleted->type);
     deleted->~Value();
     if (valueArena == nullptr) {
         ::operator delete(deleted);
     } else {
-        valueArena->Release(deleted, bytes);
+        valueArena->ReleaseValue(deleted, bytes, blockOffset);
     }
 }
 
 Value* CreateValue(std::int32_t type, Value* parent) {
-    return CreateValueIn(parent != nullptr ? parent->arena : nullptr, type, parent);
+    return CreateValueIn(parent != nullptr ? parent->HoldingArena() : nullptr, type, parent);
 }
 
 Handle Handle::Member(const char16_t* key) {
@@ -211,10 +233,11 @@ void Handle::SetInt(std::int32_t number) {
 }
 
 ValueString::~ValueString() {
-    text.Release(arena);
+    text.Release(HoldingArena());
 }
 
 void ValueString::SetString(const char16_t* newText) {
+    Arena* const arena = HoldingArena();
     StoredText copy = StoredText::Copy(arena, newText == nullptr ? std::u16string_view() : newText);
     text.Release(arena);
     text = copy;
@@ -224,7 +247,7 @@ ValueArray::~ValueArray() {
     for (std::int32_t index = 0; index < count; ++index) {
         delete elements[index];
     }
-    ReleaseStorage(arena, elements, static_cast<std::size_t>(capacity) * sizeof(Value*));
+    ReleaseStorage(HoldingArena(), elements, static_cast<std::size_t>(capacity) * sizeof(Value*));
 }
 
 void ValueArray::Reserve(std::size_t total) {
@@ -238,6 +261,7 @@ void ValueArray::Reserve(std::size_t total) {
     }
     const std::size_t grown =
         std::max(total, std::min(current + static_cast<std::size_t>(growthStep), largest));
+    Arena* const arena = HoldingArena();
     auto** storage = static_cast<Value**>(AcquireStorage(arena, grown * sizeof(Value*)));
     if (count > 0) {
         std::memcpy(storage, elements, static_cast<std::size_t>(count) * sizeof(Value*));
@@ -251,7 +275,7 @@ void ValueArray::Append(std::unique_ptr<Value> element) {
     Reserve(static_cast<std::size_t>(count) + 1);
     NoteOwner(*this, *element);
     element->parent = this;
-    element->place = Place{count, nullptr};
+    element->place = Place::InArray(count);
     elements[count++] = element.release();
 }
 
@@ -260,12 +284,13 @@ void ValueArray::Resize(std::int32_t total) {
         return;
     }
     Reserve(static_cast<std::size_t>(total));
+    Arena* const arena = HoldingArena();
     while (count < total) {
         Value* padding = CreateValueIn(arena, TypeNull, this);
         if (padding == nullptr) {
             throw std::bad_alloc();
         }
-        padding->place = Place{count, nullptr};
+        padding->place = Place::InArray(count);
         elements[count++] = padding;
     }
 }
@@ -287,17 +312,18 @@ Value* ValueArray::RetypeChild(Value* child, std::int32_t newType) {
         }
         index = static_cast<std::int32_t>(found - elements);
     }
-    Value* replacement = CreateValueIn(arena, newType, this);
+    Value* replacement = CreateValueIn(HoldingArena(), newType, this);
     if (replacement == nullptr) {
         return nullptr;
     }
-    replacement->place = Place{index, nullptr};
+    replacement->place = Place::InArray(index);
     elements[index] = replacement;
     delete child;
     return replacement;
 }
 
 ValueObject::~ValueObject() {
+    Arena* const arena = HoldingArena();
     for (std::int32_t index = 0; index < count; ++index) {
         entries[index].second.reset();
     }
@@ -314,7 +340,7 @@ MemberEntry* ValueObject::LowerBound(std::u16string_view key) const {
 
 void ValueObject::PlaceMembersFrom(std::int32_t first) {
     for (std::int32_t index = first; index < count; ++index) {
-        entries[index].second->place = Place{0, &entries[index]};
+        entries[index].second->place = Place::InObject(&entries[index]);
     }
 }
 
@@ -324,6 +350,7 @@ void ValueObject::MakeRoomForOne() {
     }
     // Objects have no growth rule of their own: doubling keeps adding members linear.
     const std::int32_t grown = capacity == 0 ? 4 : capacity * 2;
+    Arena* const arena = HoldingArena();
     auto* storage = static_cast<MemberEntry*>(
         AcquireStorage(arena, static_cast<std::size_t>(grown) * sizeof(MemberEntry)));
     for (std::int32_t index = 0; index < count; ++index) {
@@ -358,10 +385,14 @@ Value* ValueObject::RetypeChild(Value* child, std::int32_t newType) {
         return child;
     }
     MemberEntry* entry = nullptr;
-    const MemberEntry* placed = child->place.member;
-    if (child->parent == this && std::less_equal<const MemberEntry*>()(entries, placed) &&
-        std::less<const MemberEntry*>()(placed, entries + count) && placed->second.get() == child) {
-        entry = entries + (placed - entries);
+    // The child's own place is checked first: it must name one of the entries, whole, as a place
+    // set by an array (an index) or a stale one may not.
+    const std::uintptr_t distance = reinterpret_cast<std::uintptr_t>(child->place.member) -
+                                    reinterpret_cast<std::uintptr_t>(entries);
+    if (child->parent == this && distance < static_cast<std::size_t>(count) * sizeof(MemberEntry) &&
+        distance % sizeof(MemberEntry) == 0 &&
+        entries[distance / sizeof(MemberEntry)].second.get() == child) {
+        entry = entries + distance / sizeof(MemberEntry);
     } else {
         MemberEntry* const last = entries + count;
         entry = std::find_if(entries, last, [child](const MemberEntry& member) {
@@ -371,11 +402,11 @@ Value* ValueObject::RetypeChild(Value* child, std::int32_t newType) {
             return nullptr;
         }
     }
-    Value* replacement = CreateValueIn(arena, newType, this);
+    Value* replacement = CreateValueIn(HoldingArena(), newType, this);
     if (replacement == nullptr) {
         return nullptr;
     }
-    replacement->place = Place{0, entry};
+    replacement->place = Place::InObject(entry);
     entry->second.reset(replacement);
     return replacement;
 }
@@ -386,6 +417,7 @@ Handle ValueObject::FindOrAddMember(const char16_t* key) {
     if (entry == entries + count || entry->first != wanted) {
         const auto at = static_cast<std::int32_t>(entry - entries);
         MakeRoomForOne();
+        Arena* const arena = HoldingArena();
         std::unique_ptr<Value> member(CreateValueIn(arena, TypeNull, this));
         if (member == nullptr) {
             throw std::bad_alloc();
@@ -401,12 +433,12 @@ void ValueObject::Store(std::u16string key, std::unique_ptr<Value> member) {
     MemberEntry* entry = LowerBound(key);
     if (entry != entries + count && entry->first == key) {
         entry->second = std::move(member);
-        entry->second->place = Place{0, entry};
+        entry->second->place = Place::InObject(entry);
         return;
     }
     const auto at = static_cast<std::int32_t>(entry - entries);
     MakeRoomForOne();
-    Insert(at, StoredText::Copy(arena, key), std::move(member));
+    Insert(at, StoredText::Copy(HoldingArena(), key), std::move(member));
 }
 
 Document::~Document() {
@@ -415,7 +447,7 @@ Document::~Document() {
 
 void Document::ReplaceRoot(Value* root) {
     // A tree made only of the arena's values goes with the arena, without visiting a value.
-    if (value != nullptr && (value->arena != &arena || arena.HoldsForeignValues())) {
+    if (value != nullptr && (value->HoldingArena() != &arena || arena.HoldsForeignValues())) {
         delete value;
     }
     value = nullptr;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
@@ -87,18 +88,22 @@ class Handle {
 };
 
 // Text held by a value: zero-terminated UTF-16 units in storage of the holder's arena, or of
-// the heap for a value without one. It owns nothing by itself: the string value or object
-// that holds it gives the storage back.
+// the heap for a value without one, after a header with their count. It owns nothing by itself:
+// the string value or object that holds it gives the storage back. One pointer, so that a
+// member entry and a string value stay small.
 class StoredText {
   public:
     StoredText() = default;
 
     // A copy of the units; the empty text takes no storage.
     static StoredText Copy(Arena* arena, std::u16string_view units);
-    // Gives the storage back; the text is empty afterwards.
+    // As Copy, for a copy that several keys of one tree share: Release leaves its storage to
+    // the arena's Clear.
+    static StoredText Shared(Arena* arena, std::u16string_view units);
+    // Gives the storage back, unless it is shared; the text is empty afterwards.
     void Release(Arena* arena) noexcept;
 
-    std::u16string_view View() const { return {units, length}; }
+    std::u16string_view View() const { return {units, Header() & lengthBits}; }
     const char16_t* Units() const { return units; }
     operator std::u16string_view() const { return View(); }
     operator std::u16string() const { return std::u16string(View()); }
@@ -107,24 +112,54 @@ class StoredText {
     }
 
   private:
-    const char16_t* units = u"";
-    std::size_t length = 0;
+    // The header: the count of units, and whether the storage is shared.
+    static constexpr std::uint32_t sharedBit = std::uint32_t{1} << 31;
+    static constexpr std::uint32_t lengthBits = sharedBit - 1;
+    static constexpr std::size_t headerSize = sizeof(std::uint32_t);
+    struct EmptyStorage {
+        std::uint32_t header;
+        char16_t units[1];
+    };
+    static const EmptyStorage empty;
+
+    static StoredText CopyWithHeader(Arena* arena, std::u16string_view units, std::uint32_t flags);
+    std::uint32_t Header() const {
+        std::uint32_t header;
+        std::memcpy(&header, reinterpret_cast<const unsigned char*>(units) - headerSize,
+                    headerSize);
+        return header;
+    }
+
+    const char16_t* units = empty.units;
 };
 
 // An object member as its object stores it: the key and the owned value.
 using MemberEntry = std::pair<StoredText, std::unique_ptr<Value>>;
 
 // Where a value sits in its container: its index in an array, or its member entry in an
-// object; zero for a root and for a value not yet placed.
-struct Place {
-    std::int32_t index = 0;
+// object; the container's kind tells which of the two. One of them at a time, so that a value
+// keeps one word for its place. Zero for a root and for a value not yet placed.
+union Place {
+    std::int32_t index;
     const MemberEntry* member = nullptr;
+
+    static Place InArray(std::int32_t elementIndex) {
+        Place place;
+        place.index = elementIndex;
+        return place;
+    }
+    static Place InObject(const MemberEntry* entry) {
+        Place place;
+        place.member = entry;
+        return place;
+    }
 };
 
 // A value; its own Handle part refers to itself, so a value stands wherever a handle does.
 // Values are made by CreateValue and owned by their container or document. A value of a
 // document lives in the document's arena, and so do its texts and its container storage; a
-// value made without an arena has all of them on the heap.
+// value made without an arena has all of them on the heap. The constructors take the offset
+// that the arena answered for the value's room, 0 (the default) for a value of its own.
 class Value : public Handle {
   public:
     Value(const Value&) = delete;
@@ -140,27 +175,35 @@ class Value : public Handle {
     // a closing bracket line and step the spaces added per level. Always answers 1.
     virtual int Write(std::u16string& out, int pretty, int indent, int step) const = 0;
 
+    // The arena that holds the value; null for a value on the heap.
+    Arena* HoldingArena() const {
+        return blockOffset == 0 ? nullptr : Arena::OwnerOf(this, blockOffset);
+    }
+
     const std::int32_t type;
+    // The distance from the start of the arena block that holds the value, where the block
+    // names its arena; 0 for a value on the heap. It fills the room the type leaves before the
+    // place.
+    const std::uint32_t blockOffset;
     Place place;
-    Arena* const arena;  // null for a value on the heap
 
   protected:
-    Value(std::int32_t typeCode, Value* parentValue, Arena* valueArena)
-        : Handle(parentValue, this), type(typeCode), arena(valueArena) {}
+    Value(std::int32_t typeCode, Value* parentValue, std::uint32_t offsetInBlock)
+        : Handle(parentValue, this), type(typeCode), blockOffset(offsetInBlock) {}
 };
 
 class ValueNull final : public Value {
   public:
-    explicit ValueNull(Value* parentValue, Arena* valueArena = nullptr)
-        : Value(TypeNull, parentValue, valueArena) {}
+    explicit ValueNull(Value* parentValue, std::uint32_t offsetInBlock = 0)
+        : Value(TypeNull, parentValue, offsetInBlock) {}
     int Parse(Cursor& cursor) override;
     int Write(std::u16string& out, int pretty, int indent, int step) const override;
 };
 
 class ValueBool final : public Value {
   public:
-    explicit ValueBool(Value* parentValue, Arena* valueArena = nullptr)
-        : Value(TypeBool, parentValue, valueArena) {}
+    explicit ValueBool(Value* parentValue, std::uint32_t offsetInBlock = 0)
+        : Value(TypeBool, parentValue, offsetInBlock) {}
     int Parse(Cursor& cursor) override;
     int Write(std::u16string& out, int pretty, int indent, int step) const override;
 
@@ -169,8 +212,8 @@ class ValueBool final : public Value {
 
 class ValueString final : public Value {
   public:
-    explicit ValueString(Value* parentValue, Arena* valueArena = nullptr)
-        : Value(TypeString, parentValue, valueArena) {}
+    explicit ValueString(Value* parentValue, std::uint32_t offsetInBlock = 0)
+        : Value(TypeString, parentValue, offsetInBlock) {}
     ~ValueString() override;
     int Parse(Cursor& cursor) override;
     int Write(std::u16string& out, int pretty, int indent, int step) const override;
@@ -183,8 +226,8 @@ class ValueString final : public Value {
 
 class ValueLong final : public Value {
   public:
-    explicit ValueLong(Value* parentValue, Arena* valueArena = nullptr)
-        : Value(TypeLong, parentValue, valueArena) {}
+    explicit ValueLong(Value* parentValue, std::uint32_t offsetInBlock = 0)
+        : Value(TypeLong, parentValue, offsetInBlock) {}
     int Parse(Cursor& cursor) override;
     int Write(std::u16string& out, int pretty, int indent, int step) const override;
 
@@ -196,8 +239,8 @@ class ValueArray final : public Value {
     // Storage grows by this many elements at least.
     static constexpr std::int32_t growthStep = 5;
 
-    explicit ValueArray(Value* parentValue, Arena* valueArena = nullptr)
-        : Value(TypeArray, parentValue, valueArena) {}
+    explicit ValueArray(Value* parentValue, std::uint32_t offsetInBlock = 0)
+        : Value(TypeArray, parentValue, offsetInBlock) {}
     ~ValueArray() override;
     int Parse(Cursor& cursor) override;
     int Write(std::u16string& out, int pretty, int indent, int step) const override;
@@ -234,8 +277,8 @@ using Members = std::span<const MemberEntry>;
 
 class ValueObject final : public Value {
   public:
-    explicit ValueObject(Value* parentValue, Arena* valueArena = nullptr)
-        : Value(TypeObject, parentValue, valueArena) {}
+    explicit ValueObject(Value* parentValue, std::uint32_t offsetInBlock = 0)
+        : Value(TypeObject, parentValue, offsetInBlock) {}
     ~ValueObject() override;
     int Parse(Cursor& cursor) override;
     int Write(std::u16string& out, int pretty, int indent, int step) const override;
@@ -278,14 +321,17 @@ Value* CreateValue(std::int32_t type, Value* parent);
 // left.
 template <typename Kind>
 Kind* CreateValueOfKind(Value* parent, Arena* arena) {
-    void* storage = arena != nullptr ? arena->TryAllocate(sizeof(Kind))
-                                     : ::operator new(sizeof(Kind), std::nothrow);
-    return storage == nullptr ? nullptr : new (storage) Kind(parent, arena);
+    if (arena == nullptr) {
+        void* storage = ::operator new(sizeof(Kind), std::nothrow);
+        return storage == nullptr ? nullptr : new (storage) Kind(parent);
+    }
+    const Arena::ValueRoom room = arena->TryAllocateValue(sizeof(Kind));
+    return room.storage == nullptr ? nullptr : new (room.storage) Kind(parent, room.blockOffset);
 }
 // As CreateValue, for a kind known where it is asked for.
 template <typename Kind>
 Kind* CreateValueOfKind(Value* parent) {
-    return CreateValueOfKind<Kind>(parent, parent != nullptr ? parent->arena : nullptr);
+    return CreateValueOfKind<Kind>(parent, parent != nullptr ? parent->HoldingArena() : nullptr);
 }
 
 // Owns a tree: value is the root (null when there is none), parent is always null. Member and

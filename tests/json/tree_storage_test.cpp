@@ -177,5 +177,121 @@ TEST(TreeStorageTest, LongTextsAndLongArraysBuiltStepByStep) {
     EXPECT_EQ(reread.ToText(), written);
 }
 
+// The objects of a parse share one copy of each key. Storage given back is taken again by the
+// next request of its size, so a shared key that an object's end gave back would be overwritten
+// by the next key or text of that size, under the objects still using it.
+TEST(TreeStorageTest, KeysSharedByAParseOutliveTheObjectsThatGoFirst) {
+    struct SharedCase {
+        const char16_t* text;
+        const char16_t* written;  // compact, after the steps below
+    };
+    for (const SharedCase shared :
+         {SharedCase{u"[{\"a\":1,\"bc\":2},{\"a\":3,\"bc\":4}]",
+                     u"[5,{\"a\":3,\"bc\":4,\"q\":\"t\",\"yz\":\"t\"}]"},
+          // The duplicate dropped by the parse shares its key with the member kept.
+          SharedCase{u"[7,{\"a\":1,\"a\":3,\"bc\":2,\"bc\":4}]",
+                     u"[5,{\"a\":3,\"bc\":4,\"q\":\"t\",\"yz\":\"t\"}]"}}) {
+        SCOPED_TRACE(std::string(shared.text,
+                                 shared.text + std::char_traits<char16_t>::length(shared.text)));
+        Document document;
+        ASSERT_EQ(document.Parse(shared.text), 1);
+        document.Element(0).SetInt(5);
+        Handle kept = document.Element(1);
+        kept.Member(u"q").SetString(u"t");
+        kept.Member(u"yz").SetString(u"t");
+        EXPECT_EQ(Compact(document), shared.written);
+        ExpectMembersPlaced(kept);
+    }
+}
+
+TEST(TreeStorageTest, ObjectsOfAParseShareTheirKeys) {
+    Document document;
+    ASSERT_EQ(document.Parse(u"[{\"id\":1,\"name\":\"x\"},{\"name\":\"y\",\"id\":2}]"), 1);
+    const Members first = static_cast<const ValueObject*>(document.Element(0).value)->Entries();
+    const Members second = static_cast<const ValueObject*>(document.Element(1).value)->Entries();
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(first[0].first.Units(), second[0].first.Units());
+    EXPECT_EQ(first[1].first.Units(), second[1].first.Units());
+}
+
+// Past the number of keys a parse shares, keys are copied for their object alone and given back
+// with it; the sanitizer build sees a key freed twice or never.
+TEST(TreeStorageTest, ManyDistinctKeysAllReadAndGoWithTheirObjects) {
+    std::u16string text = u"[{";
+    std::vector<std::u16string> keys;
+    for (int index = 0; index < 1500; ++index) {
+        std::u16string key = u"key";
+        for (const char digit : std::to_string(10000 + index)) {
+            key.push_back(static_cast<char16_t>(digit));
+        }
+        text += (index == 0 ? u"\"" : u",\"") + key + u"\":" + key.substr(4) + u"";
+        keys.push_back(key);
+    }
+    text += u"},{\"key10000\":1}]";
+    Document document;
+    ASSERT_EQ(document.Parse(text.c_str()), 1);
+    Handle many = document.Element(0);
+    EXPECT_EQ(KeysOf(many), keys);
+    EXPECT_EQ(many.Member(u"key11499").AsInt(), 1499);
+    ExpectMembersPlaced(many);
+    document.Element(0).SetInt(0);
+    // Keys and texts of every size are asked for again after the object gave its keys back.
+    Handle other = document.Element(1);
+    for (std::size_t index = 0; index < keys.size(); index += 7) {
+        other.Member(keys[index].c_str()).SetString(keys[index].c_str());
+    }
+    EXPECT_EQ(std::u16string(other.Member(u"key11498").AsString()), u"key11498");
+    EXPECT_EQ(other.Member(u"key10000").AsString(), std::u16string(u"key10000"));
+    EXPECT_EQ(other.Size(), 215);
+}
+
+// A value finds its arena through the block that holds it, also when it took the room of a
+// value given back in an older block: what it makes then comes from the same arena.
+TEST(TreeStorageTest, ValuesInReusedRoomStillBelongToTheirDocument) {
+    Document document;
+    document.Element(0);
+    Handle root = document;
+    for (std::int32_t index = 0; index < 5000; ++index) {
+        root.Element(index).SetInt(index);
+    }
+    Arena* const arena = root.Element(4999).value->HoldingArena();
+    ASSERT_NE(arena, nullptr);
+    // The first numbers lie in the first blocks; their strings and objects take their room.
+    for (std::int32_t index = 0; index < 20; ++index) {
+        root.Element(index).SetString(u"s");
+        EXPECT_EQ(root.Element(index).value->HoldingArena(), arena);
+        root.Element(index).Member(u"k").Element(1).SetInt(index);
+        EXPECT_EQ(root.Element(index).value->HoldingArena(), arena);
+        EXPECT_EQ(root.Element(index).Member(u"k").Element(1).value->HoldingArena(), arena);
+    }
+    EXPECT_EQ(Compact(root.Element(3)), u"{\"k\":[null,3]}");
+    const ValueNull own(nullptr);
+    EXPECT_EQ(own.HoldingArena(), nullptr);
+    const std::unique_ptr<Value> made(CreateValue(TypeObject, nullptr));
+    EXPECT_EQ(made->HoldingArena(), nullptr);
+}
+
+// A member whose place does not name an entry of its object, whole, is found by the scan or
+// not at all, and nothing is read through that place.
+TEST(TreeStorageTest, ObjectRetypeChildChecksTheMembersPlace) {
+    Document document;
+    ASSERT_EQ(document.Parse(u"{\"a\":1,\"b\":2}"), 1);
+    auto& object = *static_cast<ValueObject*>(document.value);
+    Value* second = object.Entries()[1].second.get();
+    const auto* firstEntry = &object.Entries()[0];
+    second->place = Place::InObject(firstEntry);
+    Value* replaced = object.RetypeChild(second, TypeString);
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(replaced->place.member, &object.Entries()[1]);
+    ValueNull impostor(&object);
+    impostor.place.index = 1;
+    EXPECT_EQ(object.RetypeChild(&impostor, TypeLong), nullptr);
+    impostor.place = Place::InObject(reinterpret_cast<const MemberEntry*>(
+        reinterpret_cast<const char*>(firstEntry) + sizeof(void*)));
+    EXPECT_EQ(object.RetypeChild(&impostor, TypeLong), nullptr);
+    EXPECT_EQ(Compact(document), u"{\"a\":1,\"b\":\"\"}");
+}
+
 }  // namespace
 }  // namespace PnJson
