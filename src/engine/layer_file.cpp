@@ -106,10 +106,15 @@ class LayerTextReader {
         entry.ver = element.ver;
         entry.consistent = element.consistent;
         // Sized once, as ReadStrategies sizes it; the element's list keeps its room for the next.
-        ReserveStrategies(entry.strategies, element.strategies.size());
-        entry.strategies.insert(entry.strategies.end(),
-                                std::make_move_iterator(element.strategies.begin()),
-                                std::make_move_iterator(element.strategies.end()));
+        const auto first = std::make_move_iterator(element.strategies.begin());
+        const auto last = std::make_move_iterator(element.strategies.end());
+        if (entry.strategies.capacity() == 0) {
+            // The layer's first entry: exactly its strategies, in one step.
+            entry.strategies.assign(first, last);
+        } else {
+            ReserveStrategies(entry.strategies, element.strategies.size());
+            entry.strategies.insert(entry.strategies.end(), first, last);
+        }
         return true;
     }
 
