@@ -124,7 +124,9 @@ class TextReader {
                 text.clear();
                 started = true;
             }
-            AppendStringUnits(text, first, static_cast<std::int32_t>(last - first));
+            if (first != last) {
+                AppendStringUnits(text, first, static_cast<std::int32_t>(last - first));
+            }
         }
         void Escaped(char16_t unit) { text.push_back(unit); }
     };
@@ -305,8 +307,32 @@ template <typename Unit>
 template <const std::string_view& text>
 bool TextReader<Unit>::ReadExactly() {
     constexpr std::size_t word = sizeof(std::uint64_t);
-    if constexpr (sizeof(Unit) != 1 || text.size() < word) {
+    if constexpr (sizeof(Unit) != 1) {
         return ReadExactly(text);
+    } else if constexpr (text.size() < word) {
+        // A shorter text is the masked first bytes of one word, where the text has a word
+        // before its limit.
+        const Unit* const at = grammar.Position();
+        if (grammar.Limit() - at < static_cast<std::ptrdiff_t>(word)) {
+            return ReadExactly(text);
+        }
+        constexpr auto wanted = [] {
+            std::array<char, word> bytes{};
+            std::copy(text.begin(), text.end(), bytes.begin());
+            return std::bit_cast<std::uint64_t>(bytes);
+        }();
+        constexpr auto mask = [] {
+            std::array<unsigned char, word> bytes{};
+            std::fill_n(bytes.begin(), text.size(), static_cast<unsigned char>(0xFF));
+            return std::bit_cast<std::uint64_t>(bytes);
+        }();
+        std::uint64_t value = 0;
+        std::memcpy(&value, at, word);
+        if ((value & mask) != wanted) {
+            return false;
+        }
+        grammar.MoveTo(at + text.size());
+        return true;
     } else {
         const Unit* const at = grammar.Position();
         if (grammar.Limit() - at < static_cast<std::ptrdiff_t>(text.size())) {
