@@ -60,9 +60,9 @@ class TextReader {
         grammar.SkipBlanks();
         if constexpr (kind == ItemKind::number) {
             return grammar.Current() == u'-' || IsDigitUnit(grammar.Current());
-        } else if constexpr (kind == ItemKind::boolean) {
-            return grammar.Current() == u't' || grammar.Current() == u'f';
         } else {
+            static_assert(kind != ItemKind::boolean && kind != ItemKind::none,
+                          "a kind that the one unit it stands for tells");
             return grammar.Current() == static_cast<char16_t>(kind);
         }
     }
