@@ -1,8 +1,8 @@
 #include "engine/layer_file.h"
 
+#include <array>
 #include <cstddef>
 #include <iterator>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,9 +44,12 @@ enum class TextReading { notAnArray, failed, read };
 constexpr std::string_view layerOpening = layerStart.substr(layerStart.find('{'));
 
 // The keys read from a layer and from a strategy, in the order of the indexes below.
-constexpr std::u16string_view layerKeys[] = {u"id", u"ver", u"consistent", u"strategies"};
+constexpr std::array<std::u16string_view, 4> layerKeys = {u"id", u"ver", u"consistent",
+                                                          u"strategies"};
 enum LayerKey : std::size_t { layerId, layerVer, layerConsistent, layerStrategies };
-constexpr std::u16string_view strategyKeys[] = {u"id", u"name", u"percentage", u"hit"};
+constexpr std::array<std::u16string_view, 4> strategyKeys = {u"id", u"name", u"percentage", u"hit"};
+// An object whose members are all skipped.
+constexpr std::array<std::u16string_view, 0> noKeys = {};
 enum StrategyKey : std::size_t { strategyId, strategyName, strategyPercentage, strategyHit };
 
 template <typename Unit>
@@ -103,10 +106,15 @@ class LayerTextReader {
         entry.ver = element.ver;
         entry.consistent = element.consistent;
         // Sized once, as ReadStrategies sizes it; the element's list keeps its room for the next.
-        ReserveStrategies(entry.strategies, element.strategies.size());
-        entry.strategies.insert(entry.strategies.end(),
-                                std::make_move_iterator(element.strategies.begin()),
-                                std::make_move_iterator(element.strategies.end()));
+        const auto first = std::make_move_iterator(element.strategies.begin());
+        const auto last = std::make_move_iterator(element.strategies.end());
+        if (entry.strategies.capacity() == 0) {
+            // The layer's first entry: exactly its strategies, in one step.
+            entry.strategies.assign(first, last);
+        } else {
+            ReserveStrategies(entry.strategies, element.strategies.size());
+            entry.strategies.insert(entry.strategies.end(), first, last);
+        }
         return true;
     }
 
@@ -166,7 +174,7 @@ class LayerTextReader {
 
     bool ReadElement(LayerElement& element) {
         element.Clear();
-        return ReadObject(layerKeys, [&](std::size_t key) {
+        return ReadObject<layerKeys>([&](std::size_t key) {
             switch (key) {
                 case layerId:
                     return ReadTextOrSkip(element.id);
@@ -195,7 +203,7 @@ class LayerTextReader {
             }
             element.strategies.emplace_back();
             element.strategiesValid = true;
-            return ReadMembers({}, [&](std::size_t) { return reader.SkipItem(); });
+            return ReadMembers<noKeys>([&](std::size_t) { return reader.SkipItem(); });
         }
         if (kind != ItemKind::array) {
             return reader.SkipItem();
@@ -218,7 +226,7 @@ class LayerTextReader {
     }
 
     bool ReadStrategy(StrategyEntry& strategy) {
-        return ReadObject(strategyKeys, [&](std::size_t key) {
+        return ReadObject<strategyKeys>([&](std::size_t key) {
             switch (key) {
                 case strategyId:
                     return ReadNumberOrSkip(strategy.id);
@@ -236,24 +244,24 @@ class LayerTextReader {
 
     // An object, each member's value read by readMember given its key's index among the keys;
     // any other value is skipped, as it reads as an empty object.
-    template <typename ReadMember>
-    bool ReadObject(std::span<const std::u16string_view> keys, ReadMember readMember) {
-        if (reader.PeekItem() != ItemKind::object) {
+    template <const auto& keys, typename ReadMember>
+    bool ReadObject(ReadMember readMember) {
+        if (!reader.template PeekIs<ItemKind::object>()) {
             return reader.SkipItem();
         }
         const typename Reader::Opening opening = reader.OpenObject();
         if (opening != Reader::Opening::items) {
             return opening == Reader::Opening::empty;
         }
-        return ReadMembers(keys, readMember);
+        return ReadMembers<keys>(readMember);
     }
 
     // The members of an opened object with items, through its closing bracket.
-    template <typename ReadMember>
-    bool ReadMembers(std::span<const std::u16string_view> keys, ReadMember readMember) {
+    template <const auto& keys, typename ReadMember>
+    bool ReadMembers(ReadMember readMember) {
         for (;;) {
             std::size_t key = keys.size();
-            if (!reader.ReadKey(keys, key) || !readMember(key)) {
+            if (!reader.template ReadKey<keys>(key) || !readMember(key)) {
                 return false;
             }
             const typename Reader::Following following = reader.NextInObject();
@@ -265,8 +273,8 @@ class LayerTextReader {
 
     // A number as AsInt reads it: any other value reads as 0.
     bool ReadNumberOrSkip(std::int32_t& number) {
-        if (reader.PeekItem() == ItemKind::number) {
-            return reader.ReadInteger(number);
+        if (reader.template PeekIs<ItemKind::number>()) {
+            return reader.ReadPeekedInteger(number);
         }
         number = 0;
         return reader.SkipItem();
@@ -274,7 +282,7 @@ class LayerTextReader {
 
     // A text as AsString reads it: any other value reads as the empty text.
     bool ReadTextOrSkip(std::u16string& text) {
-        if (reader.PeekItem() == ItemKind::string) {
+        if (reader.template PeekIs<ItemKind::string>()) {
             return reader.ReadString(&text);
         }
         text.clear();

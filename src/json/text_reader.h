@@ -7,12 +7,16 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "json/grammar.h"
 
@@ -49,15 +53,31 @@ class TextReader {
     using Opening = typename Grammar<Unit>::Opening;
     using Following = typename Grammar<Unit>::Following;
 
+    // Skips blanks; whether a value of the kind starts there (told by its first unit alone, as
+    // PeekItem tells it), nothing consumed.
+    template <ItemKind kind>
+    bool PeekIs() {
+        grammar.SkipBlanks();
+        if constexpr (kind == ItemKind::number) {
+            return grammar.Current() == u'-' || IsDigitUnit(grammar.Current());
+        } else {
+            static_assert(kind != ItemKind::boolean && kind != ItemKind::none,
+                          "a kind that the one unit it stands for tells");
+            return grammar.Current() == static_cast<char16_t>(kind);
+        }
+    }
+
     // "[" after blanks (a container nested past the parser's limit fails).
     Opening OpenArray() { return Open(u'[', u']', errorArrayExpected); }
     Following NextInArray() { return Next(u']'); }
     // "{" after blanks; with items, ReadKey reads the first key.
     Opening OpenObject() { return Open(u'{', u'}', errorObjectExpected); }
     Following NextInObject() { return Next(u'}'); }
-    // A member's key and the colon after it; matched is the index of the key among the names
-    // (which are ASCII, without a zero unit), names.size() when it is none of them.
-    bool ReadKey(std::span<const std::u16string_view> names, std::size_t& matched);
+    // A member's key and the colon after it; matched is the index of the key among the names,
+    // an array of texts known when compiling (ASCII, without a zero unit, a quotation mark or a
+    // backslash), names.size() when it is none of them.
+    template <const auto& names>
+    bool ReadKey(std::size_t& matched);
 
     // The values, each after blanks. A string is read into text unless it is null.
     bool ReadString(std::u16string* text) {
@@ -73,6 +93,8 @@ class TextReader {
         grammar.SkipBlanks();
         return grammar.Integer(number);
     }
+    // The integer where PeekIs<ItemKind::number>() answered true, its blanks skipped already.
+    bool ReadPeekedInteger(std::int32_t& number) { return grammar.Integer(number); }
     // Any value, nested containers included, checked as the parser checks it.
     bool SkipItem();
 
@@ -102,7 +124,9 @@ class TextReader {
                 text.clear();
                 started = true;
             }
-            AppendStringUnits(text, first, static_cast<std::int32_t>(last - first));
+            if (first != last) {
+                AppendStringUnits(text, first, static_cast<std::int32_t>(last - first));
+            }
         }
         void Escaped(char16_t unit) { text.push_back(unit); }
     };
@@ -140,11 +164,67 @@ class TextReader {
         return following;
     }
 
-    // True when the units start with the name. Its units are not zero and the text ends with
-    // one, so the units looked at, one by one up to the first that differs, are the text's.
-    static bool StartsWith(const Unit* units, std::u16string_view name) {
-        for (std::size_t index = 0; index < name.size(); ++index) {
-            if (Widen(units[index]) != name[index]) {
+    static constexpr std::size_t unitsInWord = sizeof(std::uint64_t) / sizeof(Unit);
+    static std::uint64_t WordAt(const Unit* units) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, units, sizeof(word));
+        return word;
+    }
+    // The word whose units in memory are unitAt(first), unitAt(first + 1), ...
+    template <typename UnitAt>
+    static constexpr std::uint64_t WordOf(UnitAt unitAt, std::size_t first) {
+        std::array<Unit, unitsInWord> units{};
+        for (std::size_t index = 0; index < unitsInWord; ++index) {
+            units[index] = unitAt(first + index);
+        }
+        return std::bit_cast<std::uint64_t>(units);
+    }
+    // True when the units at start are the name and the quotation mark after it. Where the text
+    // has room before its limit they are compared a word at a time (the last word overlapping
+    // the one before it, or masked when all fit in one); else one by one up to the first that
+    // differs, which is at the latest the text's terminating zero.
+    template <const auto& names, std::size_t index>
+    bool QuotedNameAt(const Unit* start) const {
+        constexpr std::u16string_view name = names[index];
+        constexpr std::size_t count = name.size() + 1;
+        constexpr auto unitAt = [](std::size_t at) {
+            return static_cast<Unit>(at < names[index].size() ? names[index][at] : u'"');
+        };
+        static_assert(std::ranges::all_of(name, [](char16_t unit) {
+            return unit != 0 && unit < 0x80 && unit != u'"' && unit != u'\\';
+        }));
+        if (grammar.Limit() - start >= static_cast<std::ptrdiff_t>(std::max(count, unitsInWord))) {
+            if constexpr (count <= unitsInWord) {
+                constexpr auto inName = [unitAt](std::size_t at) {
+                    return at < count ? unitAt(at) : Unit{0};
+                };
+                constexpr auto maskAt = [](std::size_t at) {
+                    return at < count ? static_cast<Unit>(~Unit{0}) : Unit{0};
+                };
+                constexpr std::uint64_t wanted = WordOf(inName, 0);
+                constexpr std::uint64_t mask = WordOf(maskAt, 0);
+                return (WordAt(start) & mask) == wanted;
+            } else {
+                // The words at 0, unitsInWord, ... before the last, then the last.
+                constexpr std::size_t words = (count - 1) / unitsInWord + 1;
+                constexpr std::array<std::uint64_t, words> wanted = [unitAt] {
+                    std::array<std::uint64_t, words> each{};
+                    for (std::size_t word = 0; word + 1 < words; ++word) {
+                        each[word] = WordOf(unitAt, word * unitsInWord);
+                    }
+                    each[words - 1] = WordOf(unitAt, count - unitsInWord);
+                    return each;
+                }();
+                std::uint64_t differ = WordAt(start + count - unitsInWord) ^ wanted[words - 1];
+                [&]<std::size_t... word>(std::index_sequence<word...>) {
+                    ((differ |= WordAt(start + word * unitsInWord) ^ wanted[word]), ...);
+                }
+                (std::make_index_sequence<words - 1>());
+                return differ == 0;
+            }
+        }
+        for (std::size_t at = 0; at < count; ++at) {
+            if (start[at] != unitAt(at)) {
                 return false;
             }
         }
@@ -177,28 +257,30 @@ std::size_t TextReader<Unit>::Match(std::span<const std::u16string_view> names, 
 }
 
 template <typename Unit>
-bool TextReader<Unit>::ReadKey(std::span<const std::u16string_view> names, std::size_t& matched) {
+template <const auto& names>
+bool TextReader<Unit>::ReadKey(std::size_t& matched) {
     grammar.SkipBlanks();
     if (grammar.Current() != u'"' || grammar.AtLastIndex()) {
         return false;
     }
-    // Most keys are one of the names as they stand, without an escape: each name is compared
-    // where the key lies, then the closing quote after it; no text is searched for its end.
+    // Most keys are one of the names as they stand, without an escape: each name and the
+    // closing quote after it is compared where the key lies; no text is searched for its end.
     const Unit* const start = grammar.Position() + 1;
-    for (std::size_t index = 0; index < names.size(); ++index) {
-        const std::u16string_view name = names[index];
-        if (StartsWith(start, name) && start[name.size()] == '"') {
-            matched = index;
-            grammar.MoveTo(start + name.size() + 1);
-            return grammar.Colon();
-        }
+    const bool named = [&]<std::size_t... index>(std::index_sequence<index...>) {
+        return ((QuotedNameAt<names, index>(start) &&
+                 (matched = index, grammar.MoveTo(start + names[index].size() + 1), true)) ||
+                ...);
+    }
+    (std::make_index_sequence<std::size(names)>());
+    if (named) {
+        return grammar.Colon();
     }
     // Any other key is read by the grammar and, when it holds an escape, matched decoded.
     KeyUnits key{scratch};
     if (!grammar.String(key)) {
         return false;
     }
-    matched = key.escaped ? Match(names, scratch.data(), scratch.size()) : names.size();
+    matched = key.escaped ? Match(names, scratch.data(), scratch.size()) : std::size(names);
     return grammar.Colon();
 }
 
@@ -225,8 +307,32 @@ template <typename Unit>
 template <const std::string_view& text>
 bool TextReader<Unit>::ReadExactly() {
     constexpr std::size_t word = sizeof(std::uint64_t);
-    if constexpr (sizeof(Unit) != 1 || text.size() < word) {
+    if constexpr (sizeof(Unit) != 1) {
         return ReadExactly(text);
+    } else if constexpr (text.size() < word) {
+        // A shorter text is the masked first bytes of one word, where the text has a word
+        // before its limit.
+        const Unit* const at = grammar.Position();
+        if (grammar.Limit() - at < static_cast<std::ptrdiff_t>(word)) {
+            return ReadExactly(text);
+        }
+        constexpr auto wanted = [] {
+            std::array<char, word> bytes{};
+            std::copy(text.begin(), text.end(), bytes.begin());
+            return std::bit_cast<std::uint64_t>(bytes);
+        }();
+        constexpr auto mask = [] {
+            std::array<unsigned char, word> bytes{};
+            std::fill_n(bytes.begin(), text.size(), static_cast<unsigned char>(0xFF));
+            return std::bit_cast<std::uint64_t>(bytes);
+        }();
+        std::uint64_t value = 0;
+        std::memcpy(&value, at, word);
+        if ((value & mask) != wanted) {
+            return false;
+        }
+        grammar.MoveTo(at + text.size());
+        return true;
     } else {
         const Unit* const at = grammar.Position();
         if (grammar.Limit() - at < static_cast<std::ptrdiff_t>(text.size())) {

@@ -315,6 +315,38 @@ TEST(LayerFileTest, BytesOutsideAsciiAfterLongAsciiRunsAreReadAsTheTreeDoes) {
     }
 }
 
+// Every key read one unit away from a wanted key: each unit changed (to another letter, to a
+// quote's escape and to a letter outside ASCII), one cut off and one added. Each is compared a
+// word at a time where the text has room after it and unit by unit where it ends soon after,
+// so each stands in a long text and at the end of one.
+TEST(LayerFileTest, KeysOneUnitAwayFromAWantedKeyAreReadAsTheTreeDoes) {
+    const std::vector<std::string> names = {"id",   "ver",        "consistent", "strategies",
+                                            "name", "percentage", "hit"};
+    std::vector<std::string> keys;
+    for (const std::string& name : names) {
+        keys.push_back(name);
+        keys.push_back(name.substr(1));
+        keys.push_back(name.substr(0, name.size() - 1));
+        keys.push_back(name + "s");
+        for (std::size_t at = 0; at < name.size(); ++at) {
+            for (const std::string unit : {"X", "\\\"", "\xC3\xA9"}) {
+                keys.push_back(name.substr(0, at) + unit + name.substr(at + 1));
+            }
+        }
+    }
+    for (const std::string& key : keys) {
+        SCOPED_TRACE(key);
+        const std::string member = "\"" + key + "\":5";
+        ExpectSameReadingInEveryEncoding("[{\"id\":\"a\"," + member +
+                                         ",\"strategies\":[{\"id\":1," + member +
+                                         ",\"name\":\"long enough\"}]}]");
+        ExpectSameReadingInEveryEncoding("[{\"strategies\":[{" + member + "}]," + member + "}]");
+        ExpectSameReadingInEveryEncoding("[{\"id\":\"a\",\"strategies\":[{" + member + "}]}]");
+        ExpectSameReadingInEveryEncoding("[{\"" + key + "\"");
+        ExpectSameReadingInEveryEncoding("[{\"" + key);
+    }
+}
+
 // A record as the component writes it, then cut at every byte, with a blank put in before every
 // byte, with every byte replaced and with each piece of its layout taken out where it first
 // stands: the layout read first, and every way out of it.
