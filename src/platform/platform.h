@@ -383,11 +383,12 @@ class Platform {
     // is looked for in the application's directory and then the system directories only, never
     // through the current directory. Null when it cannot be loaded.
     virtual ModuleHandle LoadModule(const std::u16string& path) = 0;
-    // GetProcAddress: the exported symbol, or null. POSIX: dlsym, whose last answer on the
-    // calling thread is given again for the same handle and name while no object was loaded or
-    // unloaded; exact, since the handle then names the same object and the list dlsym searches
-    // through it was fixed when it was loaded (the program's handle, whose list grows when a
-    // library is made global, is always asked afresh).
+    // GetProcAddress: the exported symbol, or null. POSIX: dlsym, whose last answer is given
+    // again for the same handle and name while no object was loaded or unloaded; exact, since
+    // the handle then names the same object and the list dlsym searches through it was fixed
+    // when it was loaded. Asked afresh every time: the program's handle, whose list grows when
+    // a library is made global, and an answer outside the module's own object (a thread's own
+    // variable, whose address is the asking thread's; a symbol of a dependency).
     virtual void* FindSymbol(ModuleHandle module, const char* name) = 0;
 
     // --- Time and threads.

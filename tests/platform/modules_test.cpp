@@ -159,6 +159,33 @@ TEST(ModulesTest, EachSymbolLookUpAnswersForItsModuleAndName) {
 }
 
 #if !defined(_WIN32)
+// A thread's own variable has an address of each thread's: the answer given to one thread is
+// never given to another.
+TEST(ModulesTest, AThreadsOwnVariableIsAnsweredForTheAskingThread) {
+    testing::ScopedTemporaryDirectory directory;
+    std::filesystem::copy_file(std::filesystem::path(TestProgramDirectory()) / moduleName,
+                               directory.Path() / "thread_value_module.dll");
+    Platform& platform = SystemPlatform();
+    const ModuleHandle module = platform.LoadModule(directory.Text() + u"thread_value_module.dll");
+    ASSERT_NE(module, nullptr);
+    constexpr const char* threadValue = "PlatformTestModuleThreadValue";
+    void* onThisThread = platform.FindSymbol(module, threadValue);
+    ASSERT_NE(onThisThread, nullptr);
+    EXPECT_EQ(platform.FindSymbol(module, threadValue), onThisThread);
+    void* onOtherThread = nullptr;
+    void* askedAgain = nullptr;
+    std::thread([&] {
+        onOtherThread = platform.FindSymbol(module, threadValue);
+        askedAgain = platform.FindSymbol(module, threadValue);
+    }).join();
+    EXPECT_NE(onOtherThread, nullptr);
+    EXPECT_NE(onOtherThread, onThisThread);
+    EXPECT_EQ(askedAgain, onOtherThread);
+    EXPECT_EQ(platform.FindSymbol(module, threadValue), onThisThread);
+}
+#endif
+
+#if !defined(_WIN32)
 // The platform unloads nothing; here dlclose stands in for a host that unloads a library, and
 // the loader often gives the next library loaded the handle the unloaded one had. Natively
 // only: the Windows backend asks GetProcAddress on every call.

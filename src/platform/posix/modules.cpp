@@ -68,9 +68,9 @@ LoaderGeneration CurrentGeneration() {
     return generation;
 }
 
-// The last symbol looked up on a thread and its answer, for as long as the loader's generation
-// stays. Trivially destructible, so no thread-exit handler holds the library loaded.
+// The last symbol looked up and its answer, for as long as the loader's generation stays.
 struct LastSymbolAnswer {
+    std::mutex mutex;
     bool known = false;
     ModuleHandle module = nullptr;
     char name[64] = {};  // with its terminating zero; a longer name is not kept
@@ -78,7 +78,22 @@ struct LastSymbolAnswer {
     void* symbol = nullptr;
 };
 
-thread_local LastSymbolAnswer theLastSymbolAnswer;
+LastSymbolAnswer& TheLastSymbolAnswer() {
+    static LastSymbolAnswer answer;
+    return answer;
+}
+
+// Whether dlsym's answer is the same on every thread for as long as the module stays: none, or
+// an address inside the module's own object. A thread-local variable's address lies in the
+// asking thread's storage instead, and a symbol of one of its dependencies in that object.
+bool AnswerHoldsForEveryThread(ModuleHandle module, void* symbol) {
+    if (symbol == nullptr) {
+        return true;
+    }
+    Dl_info info{};
+    void* object = nullptr;
+    return ::dladdr1(symbol, &info, &object, RTLD_DL_LINKMAP) != 0 && object == module;
+}
 
 // The program's own handle; taking it adds a reference to the program, which stays anyway.
 ModuleHandle ProgramHandle() {
@@ -208,7 +223,8 @@ void* PosixPlatform::FindSymbol(ModuleHandle module, const char* name) {
     if (module == nullptr || name == nullptr) {
         return nullptr;
     }
-    LastSymbolAnswer& last = theLastSymbolAnswer;
+    LastSymbolAnswer& last = TheLastSymbolAnswer();
+    const std::lock_guard<std::mutex> guard(last.mutex);
     const LoaderGeneration generation = CurrentGeneration();
     if (last.known && last.module == module && last.generation == generation &&
         std::strcmp(last.name, name) == 0) {
@@ -218,7 +234,8 @@ void* PosixPlatform::FindSymbol(ModuleHandle module, const char* name) {
     // The generation read before the look-up: an object loaded or unloaded during it shows as a
     // change at the next call.
     const std::size_t length = std::strlen(name);
-    last.known = length < sizeof last.name && module != RTLD_NEXT && module != ProgramHandle();
+    last.known = length < sizeof last.name && module != RTLD_NEXT && module != ProgramHandle() &&
+                 AnswerHoldsForEveryThread(module, symbol);
     if (last.known) {
         std::memcpy(last.name, name, length + 1);
         last.module = module;
