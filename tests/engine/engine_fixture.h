@@ -10,6 +10,11 @@
 
 namespace lumenpyx::testing {
 
+// The data directory the cycle's tests run on, and its two data files.
+inline const std::u16string dataDirectory = u"C:\\work\\";
+inline const std::u16string recordPath = u"C:\\work\\data\\pyxrecord.json";
+inline const std::u16string configurationPath = u"C:\\work\\data\\pyxconfig.json";
+
 // One report as the fake reporter saw it: the calls in order, as text.
 using ReporterCalls = std::vector<std::string>;
 

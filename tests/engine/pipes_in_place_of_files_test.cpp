@@ -22,9 +22,9 @@ using testing::EngineFixture;
 using testing::MemoryPlatform;
 using testing::WaitingPipe;
 
-const std::u16string dataDirectory = u"C:\\work\\";
-const std::u16string recordPath = u"C:\\work\\data\\pyxrecord.json";
-const std::u16string configurationPath = u"C:\\work\\data\\pyxconfig.json";
+using testing::configurationPath;
+using testing::dataDirectory;
+using testing::recordPath;
 const std::u16string candidatePath = u"C:\\override\\pyxconfigTid.json";
 const std::u16string settingsPath =
     u"C:\\Users\\user\\AppData\\Roaming\\vorpa\\data\\wallpaper\\interactive.ini";

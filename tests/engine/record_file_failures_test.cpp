@@ -20,9 +20,9 @@ namespace {
 
 using testing::EngineFixture;
 
-const std::u16string dataDirectory = u"C:\\work\\";
-const std::u16string recordPath = u"C:\\work\\data\\pyxrecord.json";
-const std::u16string configurationPath = u"C:\\work\\data\\pyxconfig.json";
+using testing::configurationPath;
+using testing::dataDirectory;
+using testing::recordPath;
 const char* const configuration =
     R"([{"id":"A","ver":1,"consistent":1,"strategies":[{"id":4,"percentage":100}]}])";
 const std::string oldRecord =

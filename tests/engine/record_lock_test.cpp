@@ -18,10 +18,10 @@ namespace {
 
 using testing::EngineFixture;
 
-const std::u16string dataDirectory = u"C:\\work\\";
-const std::u16string recordPath = u"C:\\work\\data\\pyxrecord.json";
+using testing::dataDirectory;
+using testing::recordPath;
 const std::u16string lockPath = u"C:\\work\\data\\pyxrecord.json.lock";
-const std::u16string configurationPath = u"C:\\work\\data\\pyxconfig.json";
+using testing::configurationPath;
 const char* const configuration =
     R"([{"id":"A","ver":1,"consistent":1,"strategies":[{"id":5,"percentage":100}]}])";
 

@@ -15,9 +15,9 @@ namespace {
 
 using testing::EngineFixture;
 
-const std::u16string dataDirectory = u"C:\\work\\";
-const std::u16string recordPath = u"C:\\work\\data\\pyxrecord.json";
-const std::u16string configurationPath = u"C:\\work\\data\\pyxconfig.json";
+using testing::configurationPath;
+using testing::dataDirectory;
+using testing::recordPath;
 const std::string bom = "\xEF\xBB\xBF";
 
 const char* const twoLayerConfiguration =
