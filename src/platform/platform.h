@@ -291,9 +291,11 @@ class Platform {
                                               RenameDurability durability);
 
     // Makes the renames ReplaceFileFrom did in the folder of the path durable. POSIX: flushes
-    // the folder; a failure is ignored, as the replacements are whole either way. Windows:
-    // nothing, as MoveFileExW with MOVEFILE_WRITE_THROUGH returns only once the rename is on
-    // disk.
+    // the folder; a failure is ignored, as the replacements are whole either way. Then lets go
+    // of the files those renames replaced: POSIX holds each open from its rename on, so that
+    // its teardown by the system falls here, after the caller's lock, and not in the rename.
+    // Windows: nothing, as MoveFileExW with MOVEFILE_WRITE_THROUGH returns only once the
+    // rename is on disk.
     virtual void FlushFolder(const std::u16string& path) = 0;
 
     // GetFileAttributesW: empty when nothing exists at the path.

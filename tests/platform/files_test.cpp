@@ -22,6 +22,7 @@
 #if !defined(_WIN32)
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -508,6 +509,55 @@ TEST_F(ReplaceFilePiecesTest, ADiskFullInTheSecondPieceFailsTheWriteWithTheSyste
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another answer than write, EFBIG; 2: no limit set";
     EXPECT_EQ(RecordBytes(), "old record");
     EXPECT_EQ(EntryCount(directory.Path()), 1u);
+#endif
+}
+
+#if !defined(_WIN32)
+// How many of this process's descriptors are open on the file of that device and inode.
+std::size_t DescriptorsOpenOn(const struct stat& file) {
+    std::size_t open = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        struct stat status {};
+        if (::fstat(std::stoi(entry.path().filename().string()), &status) == 0 &&
+            status.st_dev == file.st_dev && status.st_ino == file.st_ino) {
+            ++open;
+        }
+    }
+    return open;
+}
+#endif
+
+// A rename left to the caller keeps the file it replaced open until the caller's folder flush,
+// so that the system's teardown of it falls there; the one that flushes itself keeps nothing.
+TEST_F(ReplaceFilePiecesTest, TheReplacedFileIsLetGoOfByTheFolderFlush) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows holds nothing: its rename is written through";
+#else
+    for (const RenameDurability durability :
+         {RenameDurability::leftToCaller, RenameDurability::flushFolder}) {
+        struct stat replaced {};
+        ASSERT_EQ(::stat((directory.Path() / "record.json").c_str(), &replaced), 0);
+        ASSERT_TRUE(SystemPlatform().ReplaceFileFrom(Record(), Pieces({"new"}), durability));
+        EXPECT_EQ(DescriptorsOpenOn(replaced),
+                  durability == RenameDurability::leftToCaller ? 1u : 0u);
+        SystemPlatform().FlushFolder(Record());
+        EXPECT_EQ(DescriptorsOpenOn(replaced), 0u);
+        EXPECT_EQ(RecordBytes(), "new");
+    }
+#endif
+}
+
+// Nothing is held where the rename did not happen.
+TEST_F(ReplaceFilePiecesTest, AFailedReplacementHoldsNothing) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows holds nothing: its rename is written through";
+#else
+    struct stat record {};
+    ASSERT_EQ(::stat((directory.Path() / "record.json").c_str(), &record), 0);
+    EXPECT_FALSE(SystemPlatform().ReplaceFileFrom(Record(), Pieces({"new"}, Pieces::End::stops),
+                                                  RenameDurability::leftToCaller));
+    EXPECT_EQ(DescriptorsOpenOn(record), 0u);
+    EXPECT_EQ(RecordBytes(), "old record");
 #endif
 }
 

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -224,6 +226,73 @@ class TemporaryName {
     bool renamed = false;
 };
 
+// The files that renames left to their caller replaced, each held open until the caller's
+// FlushFolder of its folder. The system tears a replaced file down (its cached pages, its
+// blocks) when its last descriptor closes; without a holder that falls inside the rename, while
+// the caller may hold a lock that others wait for.
+class ReplacedFiles {
+  public:
+    ~ReplacedFiles() {
+        for (const HeldFile& file : held) {
+            ::close(file.descriptor);
+        }
+    }
+
+    // Opens the regular file at the path, never through a link and without blocking, so that a
+    // rename over it leaves its teardown to Release; nothing is held where none can be opened.
+    static int OpenToHold(const std::string& nativePath) {
+        ScopedDescriptor opened(
+            ::open(nativePath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat status {};
+        if (!opened.Valid() || ::fstat(opened.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            return -1;
+        }
+        return opened.Release();
+    }
+
+    // The rename is done by now, so nothing may fail it: without room to note the file, it is
+    // let go of at once, and its teardown costs what it always did.
+    void Hold(const std::string& folder, int descriptor) {
+        const std::lock_guard<std::mutex> guard(mutex);
+        try {
+            held.push_back({folder, descriptor});
+        } catch (const std::bad_alloc&) {
+            ::close(descriptor);
+        }
+    }
+
+    void Release(const std::string& folder) {
+        std::vector<int> released;
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            for (auto file = held.begin(); file != held.end();) {
+                if (file->folder == folder) {
+                    released.push_back(file->descriptor);
+                    file = held.erase(file);
+                } else {
+                    ++file;
+                }
+            }
+        }
+        for (const int descriptor : released) {
+            ::close(descriptor);
+        }
+    }
+
+  private:
+    struct HeldFile {
+        std::string folder;
+        int descriptor;
+    };
+    std::mutex mutex;
+    std::vector<HeldFile> held;
+};
+
+ReplacedFiles& HeldReplacedFiles() {
+    static ReplacedFiles files;
+    return files;
+}
+
 // Reads a whole regular file into fresh storage, which replaces the caller's only when every
 // byte was read.
 template <class Storage>
@@ -325,6 +394,9 @@ ReplaceFileResult ReplaceNativeFileFrom(const std::string& nativePath, const Byt
     if (!temporary.Close() && result) {
         result = {ReplaceStep::flush, static_cast<std::uint32_t>(errno)};
     }
+    ScopedDescriptor replaced(result && durability == RenameDurability::leftToCaller
+                                  ? ReplacedFiles::OpenToHold(nativePath)
+                                  : -1);
     if (result && ::rename(temporaryName.Path().c_str(), nativePath.c_str()) != 0) {
         result = {ReplaceStep::replace, static_cast<std::uint32_t>(errno)};
     }
@@ -332,6 +404,9 @@ ReplaceFileResult ReplaceNativeFileFrom(const std::string& nativePath, const Byt
         return result;
     }
     temporaryName.Renamed();
+    if (replaced.Valid()) {
+        HeldReplacedFiles().Hold(folder, replaced.Release());
+    }
     // The rename is only durable once the folder itself is on disk; a failure here does not
     // undo the replacement, which is already whole either way.
     if (durability == RenameDurability::flushFolder) {
@@ -351,7 +426,9 @@ ReplaceFileResult PosixPlatform::ReplaceFileFrom(const std::u16string& path,
 }
 
 void PosixPlatform::FlushFolder(const std::u16string& path) {
-    SyncFolder(FolderOf(NativePath(path)));
+    const std::string folder = FolderOf(NativePath(path));
+    SyncFolder(folder);
+    HeldReplacedFiles().Release(folder);
 }
 
 std::size_t RemoveStaleNativeTemporaryFiles(const std::string& nativePath) {
