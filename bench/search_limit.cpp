@@ -5,7 +5,11 @@
 // --registry, the read of the antivirus key's "ProgramPath" value. Nothing else of the search
 // runs: no loaded-module check, no executable path cut and joined per report.
 //
-//   search_limit APP_FOLDER REPORTS [--registry]
+// With --lock the files' work takes the record's lock as the host's cycle does: the reads and
+// the replacement under it, the folder's flush after its release. Processes started together
+// then take turns with nothing but the files' work in each turn: the floor of such a burst.
+//
+//   search_limit APP_FOLDER REPORTS [--registry] [--lock]
 //
 // APP_FOLDER is the folder that holds data/pyxconfig.json and data/pyxrecord.json, as the
 // host is given it; REPORTS the number of strategies the record holds.
@@ -14,21 +18,43 @@
 #include <cstring>
 #include <string>
 
+#include "engine/record_lock.h"
 #include "platform/platform.h"
 #include "platform/text_conversion.h"
 
 namespace lumenpyx {
 namespace {
 
-int Run(const std::u16string& folder, long reports, bool readRegistry) {
-    platform::Platform& system = platform::SystemPlatform();
+// Reads both data files whole and writes the record's bytes back.
+bool RewriteRecord(platform::Platform& system, const std::u16string& folder, bool locked) {
     const std::u16string recordPath = folder + u"/data/pyxrecord.json";
     std::string record;
     std::string configuration;
-    if (system.ReadWholeFile(recordPath, UINT64_MAX, record) != platform::ReadFileStatus::ok ||
-        system.ReadWholeFile(folder + u"/data/pyxconfig.json", UINT64_MAX, configuration) !=
-            platform::ReadFileStatus::ok ||
-        !system.ReplaceFile(recordPath, record)) {
+    const auto read = [&] {
+        return system.ReadWholeFile(recordPath, UINT64_MAX, record) ==
+                   platform::ReadFileStatus::ok &&
+               system.ReadWholeFile(folder + u"/data/pyxconfig.json", UINT64_MAX, configuration) ==
+                   platform::ReadFileStatus::ok;
+    };
+    if (!locked) {
+        return read() && system.ReplaceFile(recordPath, record);
+    }
+    bool written = false;
+    {
+        const platform::FileLockAnswer recordLock =
+            system.LockFile(RecordLockPath(recordPath), recordLockWaitMilliseconds);
+        written = read() && system.ReplaceFileFrom(recordPath, platform::BytesInOnePiece(record),
+                                                   platform::RenameDurability::leftToCaller);
+    }
+    if (written) {
+        system.FlushFolder(recordPath);
+    }
+    return written;
+}
+
+int Run(const std::u16string& folder, long reports, bool readRegistry, bool locked) {
+    platform::Platform& system = platform::SystemPlatform();
+    if (!RewriteRecord(system, folder, locked)) {
         std::fputs("search_limit: the data files cannot be read or written\n", stderr);
         return 1;
     }
@@ -60,10 +86,22 @@ int Run(const std::u16string& folder, long reports, bool readRegistry) {
 }  // namespace lumenpyx
 
 int main(int argc, char** argv) {
-    const bool readRegistry = argc == 4 && std::strcmp(argv[3], "--registry") == 0;
-    if (argc != 3 && !readRegistry) {
-        std::fputs("usage: search_limit APP_FOLDER REPORTS [--registry]\n", stderr);
+    bool readRegistry = false;
+    bool locked = false;
+    bool known = argc >= 3;
+    for (int option = 3; option < argc && known; ++option) {
+        if (std::strcmp(argv[option], "--registry") == 0 && !readRegistry) {
+            readRegistry = true;
+        } else if (std::strcmp(argv[option], "--lock") == 0 && !locked) {
+            locked = true;
+        } else {
+            known = false;
+        }
+    }
+    if (!known) {
+        std::fputs("usage: search_limit APP_FOLDER REPORTS [--registry] [--lock]\n", stderr);
         return 2;
     }
-    return lumenpyx::Run(lumenpyx::platform::DecodeUtf8(argv[1]), std::atol(argv[2]), readRegistry);
+    return lumenpyx::Run(lumenpyx::platform::DecodeUtf8(argv[1]), std::atol(argv[2]), readRegistry,
+                         locked);
 }

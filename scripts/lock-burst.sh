@@ -6,10 +6,13 @@
 # change and the commit before it) take their rounds in turn, so that they meet the same load.
 # Usage: [LAYERS=1000] [ROUNDS=15] [PROCESSES="1 4 16 64"] bash scripts/lock-burst.sh BUILD_DIR...
 # Prints one line per build, reporter setting and process count:
-#   BUILD_DIR with|without|apart PROCESSES median min max
+#   BUILD_DIR with|without|apart|turns PROCESSES median min max
 # "with": the do-nothing reporter of bench/ installed; "without": none (every report then runs
 # the whole search again); "apart": as "with", but each process on a data directory of its own,
-# so that none waits for another (the floor: the processes' own start and cycle side by side).
+# so that none waits for another (the floor: the processes' own start and cycle side by side);
+# "turns": bench/search_limit --lock in place of the host, which reads both files and writes
+# the record back under the record's lock as the cycle does, and nothing else (the floor of
+# processes that take turns).
 set -euo pipefail
 [ $# -gt 0 ] || { echo "usage: lock-burst.sh BUILD_DIR..." >&2; exit 2; }
 builds=("$@")
@@ -39,8 +42,9 @@ configuration() {
 install() {
   local build="$1" folder="$2" reporter="$3"
   mkdir -p "$folder/host" "$folder/app/data"
-  cp "$build/tests/reliability_host" "$build/src/entry/liblumenpyx.so" "$folder/host/"
-  if [ "$reporter" != without ]; then
+  cp "$build/tests/reliability_host" "$build/src/entry/liblumenpyx.so" "$build/bench/search_limit" \
+    "$folder/host/"
+  if [ "$reporter" = with ] || [ "$reporter" = apart ]; then
     mkdir -p "$folder/host/operation/cas"
     cp "$build/bench/do_nothing_reporter/rquill.dll" "$folder/host/operation/cas/"
   fi
@@ -67,19 +71,23 @@ burst() {
   done
   start=$(milliseconds)
   for ((index = 0; index < processes; ++index)); do
-    "$folder/host/reliability_host" "${apps[index]}" - &
+    if [ "$reporter" = turns ]; then
+      "$folder/host/search_limit" "${apps[index]}" 0 --lock &
+    else
+      "$folder/host/reliability_host" "${apps[index]}" - &
+    fi
   done
   wait
   echo $(($(milliseconds) - start))
 }
 
 for ((build = 0; build < ${#builds[@]}; ++build)); do
-  for reporter in with without apart; do
+  for reporter in with without apart turns; do
     install "$(cd "${builds[build]}" && pwd)" "$scratch/$build-$reporter" "$reporter"
   done
 done
 for processes in "${counts[@]}"; do
-  for reporter in with without apart; do
+  for reporter in with without apart turns; do
     for ((round = 0; round < rounds; ++round)); do
       for ((build = 0; build < ${#builds[@]}; ++build)); do
         echo "$build $(burst "$scratch/$build-$reporter" "$reporter" "$processes")" >>"$scratch/times-$reporter-$processes"
