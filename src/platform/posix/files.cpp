@@ -238,18 +238,6 @@ class ReplacedFiles {
         }
     }
 
-    // Opens the regular file at the path, never through a link and without blocking, so that a
-    // rename over it leaves its teardown to Release; nothing is held where none can be opened.
-    static int OpenToHold(const std::string& nativePath) {
-        ScopedDescriptor opened(
-            ::open(nativePath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat status {};
-        if (!opened.Valid() || ::fstat(opened.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-            return -1;
-        }
-        return opened.Release();
-    }
-
     // The rename is done by now, so nothing may fail it: without room to note the file, it is
     // let go of at once, and its teardown costs what it always did.
     void Hold(const std::string& folder, int descriptor) {
@@ -394,8 +382,10 @@ ReplaceFileResult ReplaceNativeFileFrom(const std::string& nativePath, const Byt
     if (!temporary.Close() && result) {
         result = {ReplaceStep::flush, static_cast<std::uint32_t>(errno)};
     }
+    // Held only where it is a regular file, opened never through a link: a rename over it then
+    // leaves its teardown to the caller's FlushFolder.
     ScopedDescriptor replaced(result && durability == RenameDurability::leftToCaller
-                                  ? ReplacedFiles::OpenToHold(nativePath)
+                                  ? OpenRegularFile(nativePath, O_RDONLY | O_NOFOLLOW)
                                   : -1);
     if (result && ::rename(temporaryName.Path().c_str(), nativePath.c_str()) != 0) {
         result = {ReplaceStep::replace, static_cast<std::uint32_t>(errno)};
